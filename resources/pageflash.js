@@ -1,16 +1,17 @@
 // Plays the Flash movies of an http(s) page in place, as the plugin did. Runs in the page's own
 // world before its scripts, in every frame. The page's OBJECT and EMBED elements stay where the
-// page wrote them, hidden, and a frame of the program's player (PLAYER_FRAME) takes each one's
-// place once it is in or near the view, up to a cap for the page and all its frames together
-// (a frame asks the top document for each player). The frame is of another origin: the program
-// fetches the movie and its loads there, wherever they are served from, and the page reads
-// nothing of them.
+// page wrote them, hidden, and a frame of the program's player (asked of PLAYER_FRAME) takes
+// each one's place once the page has loaded, wherever it is, up to a cap for the page and all
+// its frames together (a frame asks the top document for each player; the program counts them
+// too). The frame is of another origin: the program fetches the movie and its loads there,
+// wherever they are served from, and the page reads nothing of them.
 (function () {
   "use strict";
   if (!/^https?:$/.test(location.protocol)) {
     return;
   }
   const playerFrame = "PLAYER_FRAME";
+  const playMovies = PLAY_MOVIES;  // or only announce the plugin, as pages look for it
   const flashTypes = ["application/x-shockwave-flash", "application/futuresplash"];
   const flashClassId = "d27cdb6e-ae6d-11cf-96b8-444553540000";
   const playerDomain = "macromedia.com";
@@ -191,17 +192,18 @@
     }
   });
 
+  // What an element plays is read once the page has loaded: its parameters are there by then.
   function play(element) {
-    if (!element.isConnected || insideAnotherMovie(element)) {
+    if (!playMovies) {
       return;
     }
-    const movie = movieOf(element);
-    if (!movie) {
-      return;
-    }
-    pageSettled().then(ticket).then((granted) => {
-      if (granted) {
-        start(element, movie);
+    pageSettled().then(() => {
+      if (!element.isConnected || insideAnotherMovie(element)) {
+        return;
+      }
+      const movie = movieOf(element);
+      if (movie) {
+        ticket().then((granted) => granted && start(element, movie));
       }
     });
   }
@@ -242,19 +244,10 @@
     element.style.setProperty("display", "none", "important");
   }
 
-  const nearTheView = new IntersectionObserver((entries) => {
-    for (const entry of entries) {
-      if (entry.isIntersecting) {
-        nearTheView.unobserve(entry.target);
-        play(entry.target);
-      }
-    }
-  }, {rootMargin: "200px"});
-
   function consider(element) {
     if (!seen.has(element)) {
       seen.add(element);
-      nearTheView.observe(element);
+      play(element);
     }
   }
 

@@ -23,7 +23,6 @@
 #include "web/BrowserPage.h"
 #include "web/FlashPlayer.h"
 #include "web/LivePageScan.h"
-#include "web/PagePlayers.h"
 #include "web/PageRecording.h"
 #include "web/WebBrowser.h"
 #include "web/WindowShown.h"
@@ -96,7 +95,9 @@ void TMainFrm::CreateMenus() {
     PlayInPages1 = AddOption(Edit1, "PlayInPages1", "Play Flash &in Pages",
                              settings_.PlayFlashInPages(), [this](bool on) {
                                  KeepSetting(settings_.SetPlayFlashInPages(on));
-                                 PlayFlashInPages(BrowserProfile(), on);  // from the next page
+                                 if (browserStarted_) {
+                                     WebBrowser1->Page()->SetPlayFlash(on);  // from the next page
+                                 }
                              });
     N8 = AddMenuSeparator(Edit1, "N8");
     Stop1 = AddMenuItem(Edit1, "Stop1", "S&top");
@@ -318,13 +319,13 @@ void TMainFrm::StartBrowser() {
     if (std::exchange(browserStarted_, true)) {
         return;
     }
-    PlayFlashInPages(BrowserProfile(), PlayInPages1->isChecked());
-    if (!SharedPagePlayers().IsRunning()) {
-        ShowStatus("Flash does not play in pages: " + SharedPagePlayers().Error());
+    TBrowserPage* page = WebBrowser1->Page();
+    if (!page->SetPlayFlash(PlayInPages1->isChecked())) {
+        ShowStatus("Flash does not play in pages: " + page->PlayersError());
     }
     // What the page's movies load is recorded against their rows, as the preview's is.
-    connect(&SharedPagePlayers(), &TPagePlayers::FileLoaded, core_, &TCore::RecordLoad);
-    connect(&SharedPagePlayers(), &TPagePlayers::MovieFailed, this,
+    connect(page, &TBrowserPage::MovieLoadedFile, core_, &TCore::RecordLoad);
+    connect(page, &TBrowserPage::MovieFailed, this,
             [this](const QString& movie, const QString& reason) {
                 ShowStatus("A movie of the page cannot be played: " + reason + " (" + movie + ")");
             });

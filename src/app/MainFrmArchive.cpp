@@ -8,7 +8,6 @@
 #include "logic/AddressResolution.h"
 #include "platform/UserFolders.h"
 #include "web/FlashPlayer.h"
-#include "web/PagePlayers.h"
 #include "web/PageRecording.h"
 #include "web/WebBrowser.h"
 #include "widgets/StatusBar.h"
@@ -42,11 +41,16 @@ void TMainFrm::NavigateRecorded(const QString& address) {
         // load.
         auto playersRecordInto = [this](std::shared_ptr<TWarcWriter> archive) {
             ShockwaveFlash1->SetArchive(archive);
-            SharedPagePlayers().SetArchive(std::move(archive));
+            WebBrowser1->Page()->SetPlayersArchive(std::move(archive));
         };
         playersRecordInto(PageRecording->Current());
         connect(PageRecording, &TPageRecording::ArchiveChanged, this, playersRecordInto);
         connect(PageRecording, &TPageRecording::Note, this, &TMainFrm::ShowStatus);
+        // Where the page came from decides where its movies may be fetched.
+        connect(PageRecording, &TPageRecording::DocumentAddress, WebBrowser1->Page(),
+                [this](const QString&, const QString& ip) {
+                    WebBrowser1->Page()->SetOriginAddress(ip);
+                });
         connect(PageRecording, &TPageRecording::Ready, this, &TMainFrm::NavigatePending);
     }
     if (PageRecording->IsReady()) {

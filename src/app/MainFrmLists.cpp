@@ -99,7 +99,7 @@ void TMainFrm::ListView1SelectItem(int row, bool selected) {
         if (movies.Row(row).status != TMovieStatus::Saved) {
             movies.SetStatus(row, TMovieStatus::Preview, movies.Row(row).reason);
         }
-        ShockwaveFlash1->SetMovie(movies.Row(row).address);
+        ShockwaveFlash1->SetMovie(movies.Row(row).address, movies.Row(row).reach);
     }
     emit RowSelectionChanged(ListView1, row, selected);
 }

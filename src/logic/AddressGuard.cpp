@@ -2,20 +2,21 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <QByteArray>
+#include <QUrl>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 namespace {
-std::mutex publicMutex;
-QStringList& PublicForTests() {
-    static QStringList ips;
-    return ips;
+std::mutex ownPortsMutex;
+std::set<int>& OwnPorts() {
+    static std::set<int> ports;
+    return ports;
 }
 
 bool IsPrivateV4(quint32 a) {
@@ -59,7 +60,7 @@ bool IsPrivateV6(const unsigned char* v6) {
            v6[0] == 0xff;                                // multicast
 }
 
-// The numeric text of an address, as the test seam names them.
+// The numeric text of an address.
 QString Text(const sockaddr* address) {
     char text[INET6_ADDRSTRLEN] = {};
     const void* raw =
@@ -69,19 +70,11 @@ QString Text(const sockaddr* address) {
     ::inet_ntop(address->sa_family, raw, text, sizeof text);
     return QString::fromLatin1(text);
 }
-
-bool CountsAsPublicForTests(const sockaddr* address) {
-    std::lock_guard<std::mutex> lock(publicMutex);
-    return !PublicForTests().isEmpty() && PublicForTests().contains(Text(address));
-}
 }  // namespace
 
 bool IsPrivateDestination(const sockaddr* address) {
     if (address->sa_family != AF_INET && address->sa_family != AF_INET6) {
         return true;
-    }
-    if (CountsAsPublicForTests(address)) {
-        return false;
     }
     if (address->sa_family == AF_INET) {
         return IsPrivateV4(ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr));
@@ -104,28 +97,49 @@ bool IsPrivateDestination(const QString& ip) {
     return true;
 }
 
-bool IsPrivateHost(const QString& host) {
-    QString name = host;
-    if (name.startsWith('[') && name.endsWith(']')) {
-        name = name.mid(1, name.size() - 2);
+bool IsLocalhostName(const QString& host) {
+    QString name = host.toLower();
+    if (name.endsWith('.')) {
+        name.chop(1);
     }
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (name.isEmpty() || ::getaddrinfo(name.toUtf8().constData(), nullptr, &hints, &found) != 0) {
-        return false;
-    }
-    bool isPrivate = false;
-    for (addrinfo* a = found; a && !isPrivate; a = a->ai_next) {
-        isPrivate = IsPrivateDestination(a->ai_addr);
-    }
-    ::freeaddrinfo(found);
-    return isPrivate;
+    return name == "localhost" || name.endsWith(".localhost");
 }
 
-void TreatAsPublicForTests(const QStringList& ips) {
-    std::lock_guard<std::mutex> lock(publicMutex);
-    PublicForTests() = ips;
+void ForbidOwnPort(int port) {
+    std::lock_guard<std::mutex> lock(ownPortsMutex);
+    OwnPorts().insert(port);
+}
+
+void AllowOwnPort(int port) {
+    std::lock_guard<std::mutex> lock(ownPortsMutex);
+    OwnPorts().erase(port);
+}
+
+bool IsOwnPort(int port) {
+    std::lock_guard<std::mutex> lock(ownPortsMutex);
+    return OwnPorts().count(port) > 0;
+}
+
+TConnectionGuard::~TConnectionGuard() {
+    curl_slist_free_all(resolve_);
+}
+
+bool TConnectionGuard::Admits(void* handle, const QString& url) {
+    const QUrl address(url);
+    if (!IsLocalhostName(address.host())) {
+        return true;
+    }
+    if (!allowPrivate_) {
+        refused_ = "a private network address (" + address.host() + ") is not fetched";
+        return false;
+    }
+    const int port =
+        address.port(address.scheme().compare("https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+    curl_slist_free_all(resolve_);
+    resolve_ = curl_slist_append(
+        nullptr, QString("%1:%2:127.0.0.1").arg(address.host()).arg(port).toUtf8().constData());
+    curl_easy_setopt(static_cast<CURL*>(handle), CURLOPT_RESOLVE, resolve_);
+    return true;
 }
 
 void TConnectionGuard::Guard(void* handle) {
@@ -133,6 +147,11 @@ void TConnectionGuard::Guard(void* handle) {
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &TConnectionGuard::OpenSocket);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    // A connection kept open by a transfer that could reach the private network is never
+    // taken over by one that may not: it would skip the check made when connecting.
+    if (!allowPrivate_) {
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    }
 }
 
 int TConnectionGuard::OpenSocket(void* self, int, curl_sockaddr* address) {
@@ -141,7 +160,7 @@ int TConnectionGuard::OpenSocket(void* self, int, curl_sockaddr* address) {
     const int port =
         ntohs(to->sa_family == AF_INET ? reinterpret_cast<const sockaddr_in*>(to)->sin_port
                                        : reinterpret_cast<const sockaddr_in6*>(to)->sin6_port);
-    if (guard->ownPorts_.contains(port) && IsPrivateDestination(to)) {
+    if (IsPrivateDestination(to) && IsOwnPort(port)) {
         guard->refused_ = "the program's own server is not fetched";
         return CURL_SOCKET_BAD;
     }

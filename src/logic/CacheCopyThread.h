@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "logic/Job.h"
-#include "logic/LoadRecorder.h"
+#include "logic/LoadJournal.h"
 
 // Copies a list of cached files into one folder, reporting the position, the destination and
 // what became of it after every file. Every copy is atomic; a file that fails counts as handled

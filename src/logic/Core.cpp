@@ -53,7 +53,7 @@ void TCore::ShowPageScan(const TFoundMovieList& found) {
     webMovies_.SetAllTicked(true);
 }
 
-void TCore::AddNetworkMovie(const QString& url, const QString& page) {
+void TCore::AddNetworkMovie(const QString& url, const QString& page, TReach reach) {
     if (webMovies_.WasFound(url)) {
         return;
     }
@@ -61,6 +61,7 @@ void TCore::AddNetworkMovie(const QString& url, const QString& page) {
     row.address = url;
     row.source = TMovieSource::Network;
     row.document = page;
+    row.reach = reach;
     row.ticked = true;
     webMovies_.Append(row);
 }
@@ -148,7 +149,7 @@ TOutcome TCore::StartCacheScan() {
         row.address = found.address;
         row.browser = found.browser;
         // What it loaded when it was played before, as far as the copies are still there.
-        row.loads = TLoadRecorder::Kept(PreviewLoadsFolder(), row.localFile);
+        row.loads = TLoadJournal::Kept(PreviewLoadsFolder(), row.localFile);
         cacheMovies_.Append(row);
     });
     connect(scan_, &TJob::Finished, this, [this, job = scan_](const TOutcome& outcome) {

@@ -42,7 +42,7 @@ class TCore : public QObject {
     // Lists a loaded page's movies, every row "New" and ticked.
     void ShowPageScan(const TFoundMovieList& found);
     // A movie the page fetched after its scan: a new ticked row unless it was found before.
-    void AddNetworkMovie(const QString& url, const QString& page);
+    void AddNetworkMovie(const QString& url, const QString& page, TReach reach = TReach::Anywhere);
 
     // Copies the ticked cache rows into folder (ending in "/"); refused while a copy runs.
     TOutcome StartCopy(const QString& folder);

@@ -1,7 +1,5 @@
 #include "logic/CrossDomainPolicy.h"
 
-#include "platform/UrlCache.h"
-
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -45,19 +43,4 @@ bool PolicyAllows(const QByteArray& policy, const QString& movieHost, bool movie
         }
     }
     return allowed && !xml.hasError();
-}
-
-bool IsMediaBody(const QByteArray& b) {
-    const auto at = [&b](int i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0; };
-    return HasMovieSignature(b) ||                                              // movies
-           (at(0) == 0xff && at(1) == 0xd8 && at(2) == 0xff) ||                 // JPEG
-           b.startsWith("\x89PNG\r\n\x1a\n") || b.startsWith("GIF8") ||         // PNG, GIF
-           b.startsWith("ID3") || (at(0) == 0xff && (at(1) & 0xe0) == 0xe0) ||  // MP3
-           b.startsWith("FLV");                                                 // video
-}
-
-bool SameHost(const QString& a, const QString& b) {
-    const QUrl x(a);
-    const QUrl y(b);
-    return !x.host().isEmpty() && x.host().compare(y.host(), Qt::CaseInsensitive) == 0;
 }

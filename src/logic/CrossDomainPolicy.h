@@ -10,11 +10,3 @@
 // nothing.
 bool PolicyAllows(const QByteArray& policy, const QString& movieHost, bool movieIsSecure,
                   bool dataIsSecure);
-
-// Whether a body is one a movie may load from any host without a policy (the player shows or
-// plays it, the movie cannot read it): another movie, an image, a sound or a video, by its
-// first bytes.
-bool IsMediaBody(const QByteArray& firstBytes);
-
-// Whether two addresses are of one host, as the policy rule compares them (letter case aside).
-bool SameHost(const QString& a, const QString& b);

@@ -21,6 +21,7 @@ struct TCurlFunctions {
     decltype(&curl_easy_strerror) easyStrerror = nullptr;
     decltype(&curl_multi_init) multiInit = nullptr;
     decltype(&curl_multi_cleanup) multiCleanup = nullptr;
+    decltype(&curl_multi_setopt) multiSetopt = nullptr;
     decltype(&curl_multi_add_handle) multiAddHandle = nullptr;
     decltype(&curl_multi_remove_handle) multiRemoveHandle = nullptr;
     decltype(&curl_multi_perform) multiPerform = nullptr;
@@ -65,6 +66,7 @@ const TCurlFunctions* Curl() {
                          Resolve(library, "curl_easy_strerror", &f.easyStrerror) &&
                          Resolve(library, "curl_multi_init", &f.multiInit) &&
                          Resolve(library, "curl_multi_cleanup", &f.multiCleanup) &&
+                         Resolve(library, "curl_multi_setopt", &f.multiSetopt) &&
                          Resolve(library, "curl_multi_add_handle", &f.multiAddHandle) &&
                          Resolve(library, "curl_multi_remove_handle", &f.multiRemoveHandle) &&
                          Resolve(library, "curl_multi_perform", &f.multiPerform) &&
@@ -152,6 +154,28 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
     va_list arguments;
     va_start(arguments, info);
     const CURLcode code = f->easyGetinfo(handle, info, va_arg(arguments, void*));
+    va_end(arguments);
+    return code;
+}
+
+// The same for a multi handle's options.
+CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
+    const TCurlFunctions* f = Curl();
+    if (!f) {
+        return CURLM_BAD_HANDLE;
+    }
+    va_list arguments;
+    va_start(arguments, option);
+    CURLMcode code;
+    if (option < CURLOPTTYPE_OBJECTPOINT) {
+        code = f->multiSetopt(multi, option, va_arg(arguments, long));
+    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
+        code = f->multiSetopt(multi, option, va_arg(arguments, void*));
+    } else if (option < CURLOPTTYPE_OFF_T) {
+        code = f->multiSetopt(multi, option, va_arg(arguments, void (*)()));
+    } else {
+        code = f->multiSetopt(multi, option, va_arg(arguments, curl_off_t));
+    }
     va_end(arguments);
     return code;
 }

@@ -12,9 +12,10 @@
 #include "platform/FileOps.h"
 
 namespace {
-// The page a movie was found on, as a browser says; an address given directly has none.
-QString RefererOf(const TMovieRow& row) {
-    return row.source == TMovieSource::CommandLine ? QString() : row.document;
+// How a row's movie is asked for: with the page it was found on, as a browser says (an address
+// given directly has none), and reaching only where its page may.
+TRowRequest RequestOf(const TMovieRow& row) {
+    return {row.source == TMovieSource::CommandLine ? QString() : row.document, row.reach};
 }
 }  // namespace
 
@@ -133,7 +134,7 @@ void TDownloadChain::SelectNextDownload() {
         DownloadRow = i;
         downloadRowRef_ = ref;
         DownloadUrl = row.address;
-        referer_ = RefererOf(row);
+        asked_ = RequestOf(row);
         const QString name = DiskFileName(MovieFileName(DownloadUrl));
         if (name.isEmpty()) {
             return;
@@ -176,13 +177,13 @@ void TDownloadChain::StartDownloadNow() {
             return;
         }
     }
-    job_ = MakeJob(DownloadUrl, TargetFile, referer_);
+    job_ = MakeJob(DownloadUrl, TargetFile, asked_);
     withdrawn_ = false;
     QueueAhead();
 }
 
 THttpGetThread* TDownloadChain::MakeJob(const QString& url, const QString& file,
-                                        const QString& referer, bool openFileBeforehand) {
+                                        const TRowRequest& asked, bool openFileBeforehand) {
     THttpGetThread::Options options = requestOptions_;
     if (openFileBeforehand) {
         // Making a file can cost more than fetching a small movie: it is done beside the fetch.
@@ -194,7 +195,8 @@ THttpGetThread* TDownloadChain::MakeJob(const QString& url, const QString& file,
     options.connections = connections_.get();
     options.keepOthersFiles = !replaceExisting_;
     options.numberFrom = TargetFolder + DiskFileName(MovieFileName(url));
-    options.referer = referer;
+    options.referer = asked.referer;
+    options.reach = asked.reach;
     auto* job = new TJobInstance<THttpGetThread>(url, file, options, this);
     connect(job, &THttpGetThread::Progress, this, &TDownloadChain::ProgressChanged);
     connect(job, &THttpGetThread::Received, this, &TDownloadChain::BytesReceived);
@@ -244,8 +246,8 @@ void TDownloadChain::QueueAhead() {
         if (file == TargetFile) {
             return;
         }
-        const QString referer = RefererOf(row);
-        ahead_ = TAhead{MakeJob(row.address, file, referer, true), row.address, file, referer, ref};
+        const TRowRequest asked = RequestOf(row);
+        ahead_ = TAhead{MakeJob(row.address, file, asked, true), row.address, file, asked, ref};
         return;
     }
 }
@@ -299,7 +301,7 @@ void TDownloadChain::GoOn() {
         withdrawn_ = ahead_.withdrawn;
         DownloadUrl = ahead_.url;
         TargetFile = ahead_.file;
-        referer_ = ahead_.referer;
+        asked_ = ahead_.asked;
         downloadRowRef_ = ahead_.row;
         DownloadRow = downloadRowRef_.isValid() ? downloadRowRef_.row() : -1;
         loadsFolder_.clear();

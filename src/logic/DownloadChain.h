@@ -15,6 +15,12 @@
 class TWebMovieModel;
 struct TMovieRow;
 
+// How a row's movie is asked for: the page it was found on, and where it may be fetched.
+struct TRowRequest {
+    QString referer;
+    TReach reach = TReach::Anywhere;
+};
+
 // Downloads the ticked rows of a web list that are not saved yet, one after another, into one
 // folder: each row's file is named after its address, a name already used in the same command
 // is numbered ("a (2).swf"), and a row is marked "Saved" or "Failed" with its reason. A row
@@ -83,7 +89,7 @@ class TDownloadChain : public QObject {
         THttpGetThread* job = nullptr;
         QString url;
         QString file;
-        QString referer;
+        TRowRequest asked;
         QPersistentModelIndex row;
         bool withdrawn = false;  // stopped before its turn: a stop is no result for its row
     };
@@ -94,7 +100,7 @@ class TDownloadChain : public QObject {
     QString FreeTargetPath(const QString& name) const;
     void StartDownload();
     void StartDownloadNow();
-    THttpGetThread* MakeJob(const QString& url, const QString& file, const QString& referer,
+    THttpGetThread* MakeJob(const QString& url, const QString& file, const TRowRequest& asked,
                             bool openFileBeforehand = false);
     void JobFinished(THttpGetThread* job);
     void QueueAhead();
@@ -112,7 +118,7 @@ class TDownloadChain : public QObject {
     int hostDelayMs_ = 0;
     QTimer hostDelay_;                         // waiting to ask a host again
     QHash<QString, QElapsedTimer> lastAsked_;  // when each host was last asked
-    QString referer_;                          // of the movie being saved
+    TRowRequest asked_;                        // how the movie being saved is asked for
     QString loadsFolder_;  // the folder of the movie being saved with its loads, if it is
     std::unique_ptr<TConnectionPool> connections_;
     std::unique_ptr<TJobThread> thread_;  // runs the downloads, one after another

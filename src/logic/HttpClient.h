@@ -25,8 +25,11 @@ struct TFetchRequest {
     bool everyAnswer = false;
     int redirects = 20;  // followed at most, each to http or https only
     int connectTimeoutMs = 30000;
-    // The whole transfer; 0: none, though a transfer that receives nothing for a minute ends.
+    // The whole transfer; 0: none, though a slow one ends by the speed rule below.
     int timeoutMs = 0;
+    // A transfer that receives fewer than lowSpeedBytes a second for lowSpeedSeconds ends.
+    int lowSpeedBytes = 1;
+    int lowSpeedSeconds = 60;
     TConnectionGuard* guard = nullptr;       // checks every connection it opens
     TConnectionPool* connections = nullptr;  // kept-alive connections to reuse
 };
@@ -69,6 +72,8 @@ struct TTransferEnd {
     QByteArray head;
     qint64 announced = 0;
     qint64 received = 0;  // bytes of the last answer's body
+    QString finalUrl;     // the address of the last answer (after redirects)
+    QString connectedIp;  // the address the last answer came from, when one connected
 };
 
 // What a finished transfer gave: a whole 2xx answer, an error answer (whole or refused), or no
@@ -102,7 +107,6 @@ class THttpClient {
 
   private:
     struct Handles;
-    struct Answer;
     Handles* handles_;
     std::atomic<bool> cancelled_{false};
 };

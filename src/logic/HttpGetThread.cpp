@@ -195,6 +195,10 @@ TOutcome THttpGetThread::Execute() {
     request.fresh = true;  // always from the server, never from a cache on the way
     request.asSent = options_.recorder != nullptr;
     request.connections = options_.connections;
+    TConnectionGuard guard(false);
+    if (options_.reach == TReach::PublicOnly) {
+        request.guard = &guard;
+    }
     Receiver receiver(*this, file);
     TTransferEnd end;
     TTransferResult got;

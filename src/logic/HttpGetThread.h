@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 
+#include "logic/AddressGuard.h"
 #include "logic/HttpClient.h"
 #include "logic/Job.h"
 
@@ -46,6 +47,9 @@ struct THttpGetOptions {
     QString numberFrom;
     QString userAgent = TFetchRequest::kUserAgent;
     QString referer;  // the page the movie was found on; none when empty
+    // Where it may be fetched: a movie found on a page from outside the private network is
+    // never fetched from it (nor from the program's own servers), wherever its name points.
+    TReach reach = TReach::Anywhere;
     // How often a busy server (429, 502, 503, 504) or a cut connection is tried again.
     int retries = 0;
     qint64 maxBytes = 0;  // the largest body taken (0: any); a larger one fails

@@ -187,6 +187,7 @@ void TWebMovieModel::SetFound(const std::vector<TFoundMovie>& movies) {
         row.address = movie.address;
         row.source = movie.source;
         row.document = movie.document;
+        row.reach = movie.reach;
         rows_.push_back(std::move(row));
         foundKeys_.insert(movie.address.toCaseFolded());
     }

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "logic/LoadRecorder.h"
+#include "logic/LoadJournal.h"
 #include "logic/PageScan.h"
 
 enum class TMovieStatus { New, Preview, Saved, Failed };
@@ -18,7 +18,8 @@ QString StatusText(TMovieStatus status);
 struct TMovieRow {
     QString address;  // web: the movie's address; cache: where it came from, when known
     TMovieSource source = TMovieSource::Page;
-    QString document;  // the document it was found in
+    QString document;                 // the document it was found in
+    TReach reach = TReach::Anywhere;  // where it may be fetched, as its page came
     TMovieStatus status = TMovieStatus::New;
     QString reason;     // why it failed
     qint64 size = -1;   // bytes, when known

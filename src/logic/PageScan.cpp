@@ -39,8 +39,15 @@ bool IsFlashObject(const TObjectElement& object) {
            object.type.trimmed().toLower() == "application/x-shockwave-flash";
 }
 
+void TFoundMovieList::SetReach(TReach reach) {
+    reach_ = reach;
+    for (TFoundMovie& movie : movies_) {
+        movie.reach = reach;
+    }
+}
+
 void TFoundMovieList::Add(const QString& address, const QString& document) {
-    Add({address, source_, document});
+    Add({address, source_, document, reach_});
 }
 
 void TFoundMovieList::Add(const TFoundMovie& movie) {

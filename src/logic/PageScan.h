@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "logic/AddressGuard.h"
 #include "logic/DocumentSnapshot.h"
 
 // The web domain of the Flash player's maker, named by OBJECT codebase attributes that point at
@@ -26,7 +27,8 @@ enum class TMovieSource {
 struct TFoundMovie {
     QString address;
     TMovieSource source = TMovieSource::Page;
-    QString document;  // the address of the document it was found in
+    QString document;                 // the address of the document it was found in
+    TReach reach = TReach::Anywhere;  // where it may be fetched, as its page came
 };
 
 // The movies found so far, in the order found, with an index of their addresses in folded
@@ -39,6 +41,8 @@ class TFoundMovieList {
     bool Contains(const QString& address) const;
     // The source of the movies added from now on.
     void SetSource(TMovieSource source) { source_ = source; }
+    // Where the movies listed and those added from now on may be fetched: their page's reach.
+    void SetReach(TReach reach);
     const std::vector<TFoundMovie>& Movies() const { return movies_; }
     QStringList Addresses() const;
     // External scripts the deep scan could not read (not in the browser's cache).
@@ -48,6 +52,7 @@ class TFoundMovieList {
     std::vector<TFoundMovie> movies_;
     QSet<QString> keys_;
     TMovieSource source_ = TMovieSource::Page;
+    TReach reach_ = TReach::Anywhere;
 };
 
 // The page walk: the top document, then its frames depth first. Every movie found is resolved

@@ -7,7 +7,7 @@
 
 #include "logic/HttpGetThread.h"
 #include "logic/Job.h"
-#include "logic/LoadRecorder.h"
+#include "logic/LoadJournal.h"
 
 // Where the files a movie loaded go when it is saved with them, relative to the movie's own
 // folder, so that it plays offline from there: a file below the movie's folder on its site at

@@ -14,11 +14,13 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include "logic/AddressGuard.h"
+#include "logic/PlayerService.h"
 #include "platform/BrowserFolders.h"
 #include "platform/Secrets.h"
 #include "platform/UrlCache.h"
 #include "platform/UserFolders.h"
-#include "web/PagePlayers.h"
+#include "web/Players.h"
 #include "web/WebResources.h"
 
 namespace {
@@ -28,9 +30,10 @@ const char* const kPagePlayersScript = "vimbrel-page-players";
 // what the page is said to be.
 void DropPlayerFrames(TDocumentSnapshot& document) {
     auto& frames = document.frames;
-    frames.erase(std::remove_if(
-                     frames.begin(), frames.end(),
-                     [](const TDocumentSnapshot& frame) { return IsPagePlayerAddress(frame.url); }),
+    frames.erase(std::remove_if(frames.begin(), frames.end(),
+                                [](const TDocumentSnapshot& frame) {
+                                    return TPlayerService::Serves(frame.url);
+                                }),
                  frames.end());
     for (TDocumentSnapshot& frame : frames) {
         DropPlayerFrames(frame);
@@ -87,24 +90,6 @@ void PrepareBrowserProfile(QWebEngineProfile* profile) {
     profile->scripts()->insert(snapshot);
 }
 
-void PlayFlashInPages(QWebEngineProfile* profile, bool on) {
-    for (const QWebEngineScript& script : profile->scripts()->find(kPagePlayersScript)) {
-        profile->scripts()->remove(script);
-    }
-    if (!on || !SharedPagePlayers().IsRunning()) {
-        return;
-    }
-    QWebEngineScript players;
-    players.setName(kPagePlayersScript);
-    players.setSourceCode(
-        WebResource("pageflash.js").replace("PLAYER_FRAME", SharedPagePlayers().FrameUrl()));
-    players.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    // In the page's own world: its scripts must see the plugin, and the players live in its DOM.
-    players.setWorldId(QWebEngineScript::MainWorld);
-    players.setRunsOnSubFrames(true);
-    profile->scripts()->insert(players);
-}
-
 QWebEngineProfile* BrowserProfile() {
     static QWebEngineProfile* profile = [] {
         auto* p = new QWebEngineProfile("vimbrel", QCoreApplication::instance());
@@ -121,6 +106,19 @@ QWebEngineProfile* BrowserProfile() {
 TBrowserPage::TBrowserPage(QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent) {
     setUrlRequestInterceptor(new TRequestWatch(this));
+    // A new document: the players of the last one end with their fetches, and its own wait to
+    // learn where it came from. A movie shown as the page came from where the movie did.
+    connect(this, &QWebEnginePage::loadStarted, this, [this] {
+        if (!movieShown_) {
+            privateOrigin_ = false;
+        }
+        if (players_) {
+            players_->NewDocument();
+            if (movieShown_) {
+                players_->SetPrivateOrigin(privateOrigin_);
+            }
+        }
+    });
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
             failReason_.clear();
@@ -167,6 +165,63 @@ TBrowserPage::TBrowserPage(QWebEngineProfile* profile, QObject* parent)
 
 TBrowserPage::~TBrowserPage() {
     *alive_ = false;
+}
+
+bool TBrowserPage::SetPlayFlash(bool on, bool play) {
+    for (const QWebEngineScript& script : scripts().find(kPagePlayersScript)) {
+        scripts().remove(script);
+    }
+    const bool serviceRuns = on && play ? SharedPlayerService().IsRunning() : true;
+    if (!on || !play || !serviceRuns) {
+        delete std::exchange(players_, nullptr);
+    }
+    if (!on || !serviceRuns) {
+        return !on;
+    }
+    if (play && !players_) {
+        players_ = SharedPlayerService().NewClient(this);
+        players_->NewDocument();
+        players_->SetArchive(playersArchive_);
+        connect(players_, &TPlayerClient::FileLoaded, this, &TBrowserPage::MovieLoadedFile);
+        connect(players_, &TPlayerClient::MovieFailed, this, &TBrowserPage::MovieFailed);
+        connect(players_, &TPlayerClient::FetchesChanged, this,
+                &TBrowserPage::PlayerFetchesChanged);
+    }
+    QWebEngineScript players;
+    players.setName(kPagePlayersScript);
+    players.setSourceCode(WebResource("pageflash.js")
+                              .replace("PLAYER_FRAME", players_ ? players_->FrameUrl() : QString())
+                              .replace("PLAY_MOVIES", play ? "true" : "false"));
+    players.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    // In the page's own world: its scripts must see the plugin, and the players live in its DOM.
+    players.setWorldId(QWebEngineScript::MainWorld);
+    players.setRunsOnSubFrames(true);
+    scripts().insert(players);
+    return true;
+}
+
+QString TBrowserPage::PlayersError() const {
+    return SharedPlayerService().Error();
+}
+
+void TBrowserPage::StopPlayerFetches() {
+    if (players_) {
+        players_->StopFetches();
+    }
+}
+
+void TBrowserPage::SetPlayersArchive(std::shared_ptr<TWarcWriter> archive) {
+    playersArchive_ = archive;
+    if (players_) {
+        players_->SetArchive(std::move(archive));
+    }
+}
+
+void TBrowserPage::SetOriginAddress(const QString& ip) {
+    privateOrigin_ = IsPrivateDestination(ip);
+    if (players_) {
+        players_->SetPrivateOrigin(privateOrigin_);
+    }
 }
 
 void TBrowserPage::Navigate(const QString& address) {

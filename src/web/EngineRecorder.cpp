@@ -104,9 +104,11 @@ TEngineRecorder::TEngineRecorder(QWebEnginePage* page, TWarcWriter* archive, Lim
     attach_.setInterval(kAttachRetryMs);
     connect(&attach_, &QTimer::timeout, this, [this] {
         enableId_ = nextId_;
-        // Bodies are kept by the engine until asked for; these bound what it keeps.
-        Send("Network.enable", {{"maxTotalBufferSize", 512 * 1024 * 1024},
-                                {"maxResourceBufferSize", 256 * 1024 * 1024}});
+        // Bodies are kept by the engine until asked for; these bound what it keeps (nothing
+        // when no archive wants them).
+        const qint64 total = archive_ ? 512 * 1024 * 1024 : 0;
+        const qint64 each = archive_ ? 256 * 1024 * 1024 : 0;
+        Send("Network.enable", {{"maxTotalBufferSize", total}, {"maxResourceBufferSize", each}});
     });
     connect(tools_, &QWebEnginePage::loadFinished, this, [this] { attach_.start(); });
     finishLimit_.setSingleShot(true);
@@ -231,10 +233,16 @@ void TEngineRecorder::Event(const QString& method, const QJsonObject& params) {
         answer.headersStatus = params["statusCode"].toInt();
     } else if (method == "Network.responseReceived") {
         answers_[id].response = params["response"].toObject();
+        const bool top = params["type"] == "Document" && params["loaderId"] == id &&
+                         (topFrame_.isEmpty() || params["frameId"] == topFrame_);
+        const QString ip = params["response"]["remoteIPAddress"].toString();
+        if (top && !ip.isEmpty()) {
+            emit DocumentAddress(params["response"]["url"].toString(), ip);
+        }
     } else if (method == "Network.dataReceived") {
         answers_[id].received += params["dataLength"].toInteger();
     } else if (method == "Network.loadingFinished") {
-        if (answers_.value(id).response.contains("status")) {
+        if (archive_ && answers_.value(id).response.contains("status")) {
             bodiesAsked_.insert(nextId_, id);
             Send("Network.getResponseBody", {{"requestId", id}});
         } else {

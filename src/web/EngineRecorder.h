@@ -13,7 +13,8 @@ class TProtocolPage;
 
 // Records into a web archive every answer the browser engine receives for one page while the
 // recorder lives: documents and frames, scripts, styles, images, fonts, the page's own
-// requests, redirects and error answers, with the bytes the engine itself received. It speaks
+// requests, redirects and error answers, with the bytes the engine itself received; without an
+// archive it only tells where the page's documents came from. It speaks
 // the engine's debugging protocol through a developer-tools page of its own, inside this
 // process: no port is opened, so nobody else can reach the engine through it.
 class TEngineRecorder : public QObject {
@@ -47,6 +48,8 @@ class TEngineRecorder : public QObject {
     void Note(const QString& text);
     // The page's top document is being loaded anew (another address, or again).
     void DocumentStarted(const QString& url);
+    // The page's top document came from the network address ip.
+    void DocumentAddress(const QString& url, const QString& ip);
 
   private:
     struct Answer {

@@ -1,26 +1,14 @@
 #include "web/FlashPlayer.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
 #include <QTimer>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 #include "logic/AddressResolution.h"
-#include "logic/HttpGetThread.h"
-#include "logic/Job.h"
-#include "logic/LoadRecorder.h"
-#include "logic/WarcWriter.h"
-#include "platform/Pruning.h"
-#include "platform/Settings.h"
-#include "platform/UrlCache.h"
-#include "platform/UrlCacheStore.h"
-#include "platform/UserFolders.h"
-#include "web/PlayerServer.h"
+#include "logic/LoadJournal.h"
+#include "web/Players.h"
 #include "web/WebResources.h"
 #include "web/WindowShown.h"
 
@@ -30,32 +18,18 @@ QString SizeText(qint64 bytes) {
     return bytes >= 1024 * 1024 ? QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + " MB"
                                 : QString::number(bytes / 1024) + " kB";
 }
+
+// A page that says text and nothing else.
+QString TextPage(const QString& text) {
+    return "<!doctype html><html><head><meta charset=\"utf-8\"><style>body{margin:0;padding:12px;"
+           "font:13px sans-serif;color:#222;background:#fff;overflow-wrap:anywhere}</style>"
+           "</head><body><div role=\"status\">" +
+           text.toHtmlEscaped() + "</div></body></html>";
+}
 }  // namespace
 
-TFlashPlayer::TFlashPlayer(QWidget* parent, const QString& runtimeFolder)
-    : QWebEngineView(parent),
-      loads_(std::make_unique<TLoadRecorder>(
-          PreviewLoadsFolder(),
-          [this](const QString& movie, const TLoadedFile& file, bool limitReached) {
-              // Told on a server thread; heard here only while the player is there.
-              QMetaObject::invokeMethod(
-                  this,
-                  [this, movie, file, limitReached] { emit FileLoaded(movie, file, limitReached); },
-                  Qt::QueuedConnection);
-          })),
-      server_(std::make_unique<TPlayerServer>(
-          runtimeFolder.isEmpty() ? PlayerRuntimeFolder() : runtimeFolder, loads_.get())) {
+TFlashPlayer::TFlashPlayer(QWidget* parent) : QWebEngineView(parent) {
     setContextMenuPolicy(Qt::NoContextMenu);
-    connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        ready_ = ok;
-        if (ok && !pendingScript_.isEmpty()) {
-            page()->runJavaScript(pendingScript_);
-            pendingScript_.clear();
-            if (std::exchange(pendingStart_, false)) {
-                emit MovieStarted(movie_);
-            }
-        }
-    });
     // The browser engine starts with the first page made, which takes a while: a window holding
     // the player is up first. Till then the view stays hidden, as a view shown makes a page of
     // its own.
@@ -67,8 +41,8 @@ TFlashPlayer::TFlashPlayer(QWidget* parent, const QString& runtimeFolder)
         // Off the record: the player keeps nothing on disk.
         page_ = new QWebEnginePage(new QWebEngineProfile(this), this);
         setPage(page_);
-        if (server_->IsRunning()) {
-            load(QUrl(server_->PlayerPageUrl()));
+        if (!pending_.isEmpty()) {
+            Show(std::exchange(pending_, QUrl()));
         }
         if (inWindow) {
             show();
@@ -79,147 +53,127 @@ TFlashPlayer::TFlashPlayer(QWidget* parent, const QString& runtimeFolder)
     } else {
         QTimer::singleShot(0, this, makePage);
     }
-    PruneStores();
 }
 
-void TFlashPlayer::PruneStores() {
-    const qint64 limit = TSettings(ProgramFolders()).StoreLimitBytes();
-    const QString store = TUrlCacheStore::Shared().Folder();
-    const QString loads = PreviewLoadsFolder();
-    RunInBackground<qint64>(
-        this,
-        [store, loads, limit] {
-            return PruneFolder(store, limit, {".index", ".lock"}) + PruneFolder(loads, limit);
-        },
-        [](qint64) {});
+// The pane's share of the player service, taken when it first plays: the service, and the
+// network library with it, start no sooner.
+TPlayerClient* TFlashPlayer::Client() {
+    if (client_) {
+        return client_;
+    }
+    client_ = SharedPlayerService().NewClient(this);
+    client_->SetArchive(archive_);
+    connect(client_, &TPlayerClient::FileLoaded, this, &TFlashPlayer::FileLoaded);
+    connect(client_, &TPlayerClient::FetchesChanged, this, &TFlashPlayer::FetchesChanged);
+    connect(client_, &TPlayerClient::MovieFailed, this,
+            [this](const QString& movie, const QString& reason) {
+                if (movie == movie_) {
+                    emit MovieFailed(movie, reason);  // the player's page says it too
+                }
+            });
+    connect(client_, &TPlayerClient::MovieStarted, this, [this](const QString& movie) {
+        if (movie == movie_) {
+            emit MovieStarted(movie);
+        }
+    });
+    connect(client_, &TPlayerClient::MovieProgress, this,
+            [this](const QString& movie, qint64 bytes, qint64 total) {
+                if (movie == movie_ && bytes >= kShowBytesFrom && page_) {
+                    const QString text = "Loading the movie… " + SizeText(bytes) +
+                                         (total > 0 ? " of " + SizeText(total) : QString());
+                    page_->runJavaScript(
+                        QString("window.vimbrelTell && vimbrelTell(%1);").arg(JsString(text)));
+                }
+            });
+    return client_;
 }
 
 TFlashPlayer::~TFlashPlayer() {
-    fetch_.reset();  // stops a fetch under way
-    loads_->Stop();  // and the loads under way, before the server waits for them
-    server_.reset();
+    delete client_;  // its players and fetches end with it
     // The page goes before the profile it was made from.
     delete page_;
 }
 
-void TFlashPlayer::SetMovie(const QString& movie) {
-    movie_ = movie;
-    const int request = ++request_;
-    loads_->CancelLoads();  // the movie that made them is gone
-    if (!server_->IsRunning()) {
-        emit MovieFailed(movie, server_->Error());  // the pane has no player to show it
+void TFlashPlayer::Show(const QUrl& page) {
+    if (page_) {
+        page_->load(page);
+    } else {
+        pending_ = page;
+    }
+}
+
+void TFlashPlayer::Tell(const QString& text) {
+    Show(QUrl("data:text/html;charset=utf-8," + QUrl::toPercentEncoding(TextPage(text))));
+}
+
+void TFlashPlayer::Play(const TMovieToPlay& movie) {
+    Client()->EndPlayers();  // the movie playing goes at once
+    const QString page = client_->Play(movie);
+    if (page.isEmpty()) {
+        const QString why = SharedPlayerService().Error();
+        Tell("The movie cannot be played: " + why);
+        emit MovieFailed(movie.name, why);
         return;
     }
+    Show(QUrl(page));
+}
+
+void TFlashPlayer::SetMovie(const QString& movie, TReach reach) {
+    movie_ = movie;
     if (!IsHttpAddress(movie)) {
         // Addresses come from web pages: another scheme is neither fetched nor read.
+        Client()->EndPlayers();
         Tell("The movie cannot be played: not an http or https address");
         emit MovieFailed(movie, "not an http or https address");
         return;
     }
-    // The movie playing goes at once; the pane says what it does meanwhile.
-    Tell("Loading the movie…");
-    // Every movie the preview fetches is kept in the store, where the cache tab lists it.
-    TUrlCacheStore& store = TUrlCacheStore::Shared();
-    QDir().mkpath(store.Folder());
-    const QString file = store.PathFor(movie);
-    // A new selection takes over from a fetch still under way.
-    THttpGetOptions options;
-    options.maxBytes = kMostPreviewBytes;
-    fetch_.reset();
-    fetchRecord_.reset();
-    fetchArchive_ = archive_;
-    fetchRecord_ = archive_ ? archive_->Stream() : nullptr;
-    options.recorder = fetchRecord_.get();
-    fetch_ = std::make_unique<TJobInstance<THttpGetThread>>(movie, file, options);
-    connect(fetch_.get(), &THttpGetThread::Received, this, [this](qint64 bytes, qint64 total) {
-        if (bytes >= kShowBytesFrom) {
-            Tell("Loading the movie… " + SizeText(bytes) +
-                 (total > 0 ? " of " + SizeText(total) : QString()));
-        }
-    });
-    connect(fetch_.get(), &TJob::Finished, this, [this, file, movie, request] {
-        bool saved = fetch_->Result().saved;
-        QString reason = fetch_->Result().reason;
-        if (saved && !IsMovieFile(file)) {
-            // An error page sent as a success, an empty body: nothing for the player or the store.
-            QFile::remove(file);
-            saved = false;
-            reason = "not a Flash movie";
-        }
-        if (!saved && request == request_) {
-            Tell("The movie cannot be played: " + reason);
-            emit MovieFailed(movie, reason);
-        }
-        fetch_.release()->deleteLater();  // it is still delivering this signal
-        // A movie that cannot be fetched is not shown; the window tells why.
-        if (saved) {
-            PruneStores();
-            const TOutcome recorded = TUrlCacheStore::Shared().Record(movie, "preview");
-            if (!recorded) {
-                qWarning("%s", qPrintable(recorded.reason));
-            }
-            // Its loads resolve against its folder, as they did on its page.
-            Play(file, PageDirectory(movie), server_->LoadPrefix(movie, movie), request);
-        }
-    });
-    fetch_->Start();
+    TMovieToPlay play;
+    play.name = movie;
+    play.address = movie;
+    play.reach = reach;
+    // Its loads resolve against its folder, as they did on its page.
+    play.base = PageDirectory(movie);
+    play.loadsFolder = PreviewLoadsFolder();
+    Play(play);
+}
+
+void TFlashPlayer::SetMovieFile(const QString& path, const QString& address) {
+    movie_ = path;
+    TMovieToPlay play;
+    play.name = path;
+    play.localFile = path;
+    play.address = IsHttpAddress(address) ? address : QString();
+    play.base = IsHttpAddress(address)
+                    ? PageDirectory(address)
+                    : QUrl::fromLocalFile(QFileInfo(path).absolutePath() + "/").toString();
+    play.loadsFolder = PreviewLoadsFolder();
+    Play(play);
 }
 
 void TFlashPlayer::Clear() {
     movie_.clear();
-    ++request_;  // a fetch under way plays nothing when it ends
-    fetch_.reset();
-    loads_->CancelLoads();
-    RunWhenReady("vimbrelStop();");
-}
-
-void TFlashPlayer::Tell(const QString& text) {
-    RunWhenReady(QString("vimbrelTell(%1);").arg(JsString(text)));
+    if (client_) {
+        client_->EndPlayers();
+    }
+    Tell(QString());
 }
 
 void TFlashPlayer::SetPaused(bool paused) {
-    if (ready_) {
-        page()->runJavaScript(QString("vimbrelPause(%1);").arg(paused ? "true" : "false"));
+    if (page_) {
+        page_->runJavaScript(
+            QString("window.vimbrelPause && vimbrelPause(%1);").arg(paused ? "true" : "false"));
+    }
+}
+
+void TFlashPlayer::StopFetches() {
+    if (client_) {
+        client_->StopFetches();
     }
 }
 
 void TFlashPlayer::SetArchive(std::shared_ptr<TWarcWriter> archive) {
     archive_ = archive;
-    loads_->SetArchive(std::move(archive));
-}
-
-void TFlashPlayer::SetMovieFile(const QString& path, const QString& address) {
-    movie_ = path;
-    const int request = ++request_;
-    loads_->CancelLoads();
-    if (IsHttpAddress(address)) {
-        Play(path, PageDirectory(address), server_->LoadPrefix(path, address), request);
-    } else {
-        Play(path, QUrl::fromLocalFile(QFileInfo(path).absolutePath() + "/").toString(), QString(),
-             request);
-    }
-}
-
-void TFlashPlayer::Play(const QString& localFile, const QString& base, const QString& loads,
-                        int request) {
-    if (request != request_) {
-        return;  // a later selection has taken over
-    }
-    TouchFile(localFile);  // the store keeps what was played last longest
-    const QString address = server_->RegisterMovie(localFile);
-    RunWhenReady(QString("vimbrelPlay(%1, %2, %3);")
-                     .arg(JsString(address), JsString(base), JsString(loads)));
-    pendingStart_ = !ready_;
-    if (ready_) {
-        emit MovieStarted(movie_);
-    }
-}
-
-void TFlashPlayer::RunWhenReady(const QString& script) {
-    if (ready_) {
-        page()->runJavaScript(script);
-    } else {
-        pendingScript_ = script;
-        pendingStart_ = false;
+    if (client_) {
+        client_->SetArchive(std::move(archive));
     }
 }

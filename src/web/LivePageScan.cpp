@@ -15,7 +15,7 @@ TLivePageScan::TLivePageScan(TBrowserPage* page, QObject* parent)
     connect(network_, &TNetworkMovies::MovieFound, this, [this](const QString& url) {
         // Before the scan the movie waits for it; afterwards it is a row of its own.
         if (deep_ && scanned_) {
-            emit NetworkMovie(url, page_->url().toString());
+            emit NetworkMovie(url, page_->url().toString(), PageReach());
         }
     });
     connect(page_, &TBrowserPage::DocumentComplete, this, [this](bool loaded) {
@@ -27,6 +27,10 @@ TLivePageScan::TLivePageScan(TBrowserPage* page, QObject* parent)
     });
     connect(page_, &TBrowserPage::LoadFailed, this,
             [this](const QString& reason) { emit Failed(reason, false); });
+}
+
+TReach TLivePageScan::PageReach() const {
+    return page_->FromPrivateAddress() ? TReach::Anywhere : TReach::PublicOnly;
 }
 
 void TLivePageScan::SetDeep(bool deep) {
@@ -48,9 +52,10 @@ void TLivePageScan::ScanDocument() {
             ScanLoadedPageLater(
                 this, page_->profile()->cachePath(), std::move(*snapshot), deep_,
                 [network = network_] { return network->Movies(); },
-                [this, scan](const TFoundMovieList& found) {
+                [this, scan](TFoundMovieList found) {
                     if (scan == scans_) {
                         scanned_ = true;
+                        found.SetReach(PageReach());
                         emit Scanned(found);
                     }
                 });

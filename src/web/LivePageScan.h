@@ -29,14 +29,17 @@ class TLivePageScan : public QObject {
   signals:
     // A document's scan ended.
     void Scanned(const TFoundMovieList& found);
-    // A movie the page fetched after its scan (page: the address of the document it was for).
-    void NetworkMovie(const QString& url, const QString& page);
+    // A movie the page fetched after its scan (page: the address of the document it was for;
+    // reach: where it may be fetched, as its page came).
+    void NetworkMovie(const QString& url, const QString& page, TReach reach);
     // No scan could be made: the page did not load (pageLoaded false: it holds no movies), or it
     // could not be read.
     void Failed(const QString& reason, bool pageLoaded);
 
   private:
     void ScanDocument();
+    // Where the page's movies may be fetched: the private network only for a page from there.
+    TReach PageReach() const;
 
     TBrowserPage* const page_;
     TNetworkMovies* const network_;

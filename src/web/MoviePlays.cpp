@@ -55,11 +55,23 @@ void TMoviePlays::StartNext() {
                     results_[played].failed = reason;
                     Stop(player);
                 });
-        // Each plays its time from its start; one that never starts is given up.
-        connect(player, &TFlashPlayer::MovieStarted, this, [this, player] {
+        // Each plays its time from when its player starts it; one that never starts is given up,
+        // and says so.
+        auto started = std::make_shared<bool>(false);
+        connect(player, &TFlashPlayer::MovieStarted, this, [this, player, started] {
+            *started = true;
             QTimer::singleShot(playMs_, player, [this, player] { Stop(player); });
         });
-        QTimer::singleShot(playMs_ + kMostStartMs, player, [this, player] { Stop(player); });
+        QTimer::singleShot(kMostStartMs, player, [this, player, movie, started] {
+            if (!*started) {
+                Played& result = results_[movie];
+                if (result.failed.isEmpty()) {
+                    result.failed =
+                        QString("its player did not start within %1 s").arg(kMostStartMs / 1000);
+                }
+                Stop(player);
+            }
+        });
         player->SetMovie(movie);
     }
     if (playing_.empty() && waiting_.empty() && done_) {

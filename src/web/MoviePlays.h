@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "logic/LoadRecorder.h"
+#include "logic/LoadJournal.h"
 
 class TFlashPlayer;
 class TWarcWriter;

@@ -7,8 +7,8 @@
 #include "logic/AddressResolution.h"
 #include "logic/Job.h"
 #include "logic/PageScan.h"
+#include "logic/PlayerService.h"
 #include "platform/UrlCache.h"
-#include "web/PagePlayers.h"
 
 namespace {
 constexpr int kCheckEveryMs = 1000;
@@ -51,7 +51,7 @@ void TNetworkMovies::Request(const QString& url, int type) {
         emit NavigationStarted();
         return;
     }
-    if (!IsHttpAddress(url) || IsPagePlayerAddress(url)) {
+    if (!IsHttpAddress(url) || TPlayerService::Serves(url)) {
         return;  // the page players' own fetches are not the page's
     }
     const int hash = url.indexOf('#');

@@ -16,6 +16,7 @@ TPageRecording::TPageRecording(QWebEnginePage* page, QString spoolFolder, QStrin
     recorder_ = new TEngineRecorder(page, nullptr, {}, this);
     connect(recorder_, &TEngineRecorder::Ready, this, &TPageRecording::Ready);
     connect(recorder_, &TEngineRecorder::Note, this, &TPageRecording::Note);
+    connect(recorder_, &TEngineRecorder::DocumentAddress, this, &TPageRecording::DocumentAddress);
     connect(recorder_, &TEngineRecorder::DocumentStarted, this, [this] { StartPage(); });
     StartPage();
 }

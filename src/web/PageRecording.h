@@ -37,6 +37,8 @@ class TPageRecording : public QObject {
     void ArchiveChanged(std::shared_ptr<TWarcWriter> archive);
     // Something of the page the archive will not hold, in words for the user.
     void Note(const QString& text);
+    // The page's top document came from the network address ip.
+    void DocumentAddress(const QString& url, const QString& ip);
 
   private:
     void StartPage();

@@ -24,13 +24,13 @@ void TPageScanner::Scan(const QString& url, std::function<void(const TPageScanRe
     ending_ = false;
     result_ = TPageScanResult{TOutcome::Done(), url, {}, {}, 0, {}};
     found_ = TFoundMovieList();
-    if (options_.archive) {
-        PrepareRecordedPage();
-        page_ = std::exchange(standby_, nullptr);
-        recorder_ = std::exchange(standbyRecorder_, nullptr);
-    } else {
-        page_ = new TBrowserPage(profile_, this);
-    }
+    // Every page has a recorder: it archives the page when asked to, and tells where the page
+    // came from (its movies are fetched on a private network only for a page from one).
+    PrepareRecordedPage();
+    page_ = std::exchange(standby_, nullptr);
+    recorder_ = std::exchange(standbyRecorder_, nullptr);
+    connect(recorder_, &TEngineRecorder::DocumentAddress, page_,
+            [page = page_](const QString&, const QString& ip) { page->SetOriginAddress(ip); });
     scan_ = new TLivePageScan(page_, page_);
     scan_->SetDeep(options_.deep);
     connect(scan_, &TLivePageScan::Scanned, this, [this](const TFoundMovieList& found) {
@@ -40,17 +40,14 @@ void TPageScanner::Scan(const QString& url, std::function<void(const TPageScanRe
             wait_.start(options_.waitMs);
         }
     });
-    connect(scan_, &TLivePageScan::NetworkMovie, this, [this](const QString& movie) {
-        found_.SetSource(TMovieSource::Network);
-        found_.Add(movie, result_.page);
-    });
+    connect(scan_, &TLivePageScan::NetworkMovie, this,
+            [this](const QString& movie, const QString&, TReach reach) {
+                found_.SetSource(TMovieSource::Network);
+                found_.Add({movie, TMovieSource::Network, result_.page, reach});
+            });
     connect(scan_, &TLivePageScan::Failed, this,
             [this](const QString& reason) { End(TOutcome::Failed(reason)); });
     timeout_.start(options_.timeoutMs);
-    if (!options_.archive) {
-        page_->Navigate(url);
-        return;
-    }
     connect(recorder_, &TEngineRecorder::Note, this,
             [this](const QString& text) { result_.notes << text; });
     // The page loads once the engine reports its answers, so the first is recorded too.
@@ -68,6 +65,8 @@ void TPageScanner::PrepareRecordedPage() {
         return;
     }
     standby_ = new TBrowserPage(profile_, this);
+    // Its Flash elements find the plugin they look for; the scan plays none of them.
+    standby_->SetPlayFlash(options_.playFlash, false);
     // A few recorders take turns, each with its tools page kept: one records the page being
     // scanned, one the end of the page before, one gets ready on the next.
     for (TEngineRecorder* recorder : recorders_) {

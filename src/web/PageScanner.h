@@ -37,6 +37,7 @@ class TPageScanner : public QObject {
         int timeoutMs = 60000;  // for the page to load and be read
         // Where every answer the engine receives for each page is recorded; none when null.
         TWarcWriter* archive = nullptr;
+        bool playFlash = false;  // the pages find the plugin, as in the window
     };
 
     TPageScanner(QWebEngineProfile* profile, Options options, QObject* parent = nullptr);
@@ -59,7 +60,7 @@ class TPageScanner : public QObject {
     TBrowserPage* page_ = nullptr;
     TLivePageScan* scan_ = nullptr;
     TEngineRecorder* recorder_ = nullptr;
-    TBrowserPage* standby_ = nullptr;  // with its recorder, when pages are archived
+    TBrowserPage* standby_ = nullptr;  // with its recorder, ready for the next page
     TEngineRecorder* standbyRecorder_ = nullptr;
     std::vector<TEngineRecorder*> recorders_;
     int recording_ = 0;  // pages whose last answers are being written

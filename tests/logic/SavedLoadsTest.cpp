@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "TestUtil.h"
-#include "logic/LoadRecorder.h"
+#include "logic/LoadJournal.h"
 #include "logic/SavedLoads.h"
 #include "support/Files.h"
 #include "support/Jobs.h"
@@ -69,60 +69,6 @@ TEST(LoadPaths, HostileAddressesStayInsideTheMoviesFolder) {
     const QString shortened = LoadPaths("http://site/games/p.swf", "p.swf", {Kept(longName)})[0];
     EXPECT_LE(shortened.toUtf8().size(), 120);
     EXPECT_TRUE(shortened.endsWith(".swf"));
-}
-
-// What a movie loads is fetched for it, http and https only, and kept; past the limit of files,
-// loads are refused and the limit told once.
-TEST(LoadRecorder, FetchesKeepsRefusesAndStopsAtTheLimit) {
-    RawHttpServer server([](const std::string& request) {
-        return RequestLine(request).find("/missing") != std::string::npos
-                   ? RawHttpServer::Response(404, "no")
-                   : RawHttpServer::Response(200, "data", "Content-Type: text/plain\r\n");
-    });
-    QTemporaryDir copies;
-    std::vector<TLoadedFile> told;
-    int limits = 0;
-    TLoadLimits few;
-    few.files = 20;
-    TLoadRecorder recorder(
-        copies.path(),
-        [&](const QString&, const TLoadedFile& file, bool limit) {
-            told.push_back(file);
-            limits += limit ? 1 : 0;
-        },
-        few);
-    const QString site = QString::fromStdString(server.Url(""));
-    const TLoadRecorder::Movie m{"m", site + "/m.swf"};
-    const auto ok = recorder.Fetch(m, site + "/vars.txt");
-    EXPECT_EQ(ok.status, 200);
-    EXPECT_EQ(ReadAll(ok.file), "data");
-    EXPECT_EQ(told.back().type, "text/plain");
-    EXPECT_EQ(ReadAll(told.back().localFile), "data");
-    EXPECT_EQ(recorder.Fetch(m, site + "/missing").status, 404);
-    EXPECT_TRUE(told.back().localFile.isEmpty());  // an error page is told, not kept
-    EXPECT_EQ(recorder.Fetch(m, "file:///etc/passwd").status, 403);
-    EXPECT_EQ(told.back().refused, "not an http or https address");
-
-    for (int i = 2; i < few.files; ++i) {  // the refused one took nothing
-        recorder.Fetch(m, site + "/more.txt");
-    }
-    EXPECT_EQ(recorder.Fetch(m, site + "/one-too-many.txt").status, 403);
-    EXPECT_EQ(recorder.Fetch(m, site + "/and-another.txt").status, 403);
-    EXPECT_EQ(limits, 1);
-    EXPECT_EQ(told.back().refused, "more than 20 files loaded");
-    EXPECT_EQ(recorder.Fetch({"other movie", site + "/o.swf"}, site + "/vars.txt").status,
-              200);  // per movie
-
-    // Read again later (a list read anew), the movie's loads are there, one per address, those
-    // kept with their copies; what was refused before it was fetched left nothing to read.
-    const std::vector<TLoadedFile> kept = TLoadRecorder::Kept(copies.path(), "m", few);
-    ASSERT_EQ(kept.size(), 3u);
-    EXPECT_EQ(kept[0].address, site + "/vars.txt");
-    EXPECT_EQ(ReadAll(kept[0].localFile), "data");
-    EXPECT_EQ(kept[1].status, 404);
-    EXPECT_TRUE(kept[1].localFile.isEmpty());
-    QFile::remove(kept[0].localFile);  // pruned meanwhile: no longer kept
-    EXPECT_TRUE(TLoadRecorder::Kept(copies.path(), "m", few)[0].localFile.isEmpty());
 }
 
 // A link already in the folder is never followed: what would have gone through it is not

@@ -13,7 +13,8 @@
 // Serves fixed pages on loopback; a page's text may name other servers' ports as {A} and {B}.
 class PageServer {
   public:
-    PageServer() {
+    // host and port: where it listens (port 0: one of the system's choice).
+    explicit PageServer(const std::string& host = "127.0.0.1", int port = 0) {
         // One request per connection: stopping never waits for a browser's idle keep-alive.
         server_.set_keep_alive_max_count(1);
         server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -35,7 +36,8 @@ class PageServer {
             const auto type = types_.find(req.path);
             res.set_content(it->second, type == types_.end() ? "text/html" : type->second.c_str());
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
+        port_ = port == 0 ? server_.bind_to_any_port(host)
+                          : (server_.bind_to_port(host, port) ? port : -1);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
     ~PageServer() {

@@ -16,7 +16,6 @@
 #include "support/RawHttpServer.h"
 #include "support/TestSwf.h"
 #include "web/FlashPlayer.h"
-#include "web/PlayerServer.h"
 
 namespace {
 // The colour in the middle of the player, once the movie shows there.
@@ -32,9 +31,6 @@ bool ShowsColour(TFlashPlayer& player, const QColor& want, int timeoutMs = 60000
         timeoutMs);
 }
 
-QString RuntimeFolder() {
-    return QCoreApplication::applicationDirPath() + "/ruffle";
-}
 }  // namespace
 
 TEST(FlashPlayer, PlaysAMovieFromAnotherOriginWithoutCorsHeaders) {
@@ -43,7 +39,7 @@ TEST(FlashPlayer, PlaysAMovieFromAnotherOriginWithoutCorsHeaders) {
         return RawHttpServer::Response(200, swf.toStdString(),
                                        "Content-Type: application/x-shockwave-flash\r\n");
     });
-    TFlashPlayer player(nullptr, RuntimeFolder());
+    TFlashPlayer player;
     player.resize(240, 240);
     player.show();
     const QString address = QString("http://localhost:%1/red.swf").arg(server.Port());
@@ -58,7 +54,7 @@ TEST(FlashPlayer, PlaysALocalFileAndTheLastMovieWins) {
     ASSERT_TRUE(blue.open(QIODevice::WriteOnly));
     blue.write(SolidColourSwf({20, 60, 220}));
     blue.close();
-    TFlashPlayer player(nullptr, RuntimeFolder());
+    TFlashPlayer player;
     player.resize(240, 240);
     player.show();
     player.SetMovieFile(dir.filePath("missing.swf"));  // still handed over, nothing reported
@@ -74,7 +70,7 @@ TEST(FlashPlayer, AWebAddressOfAnotherSchemePlaysNothing) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(SolidColourSwf(colour));
     }
-    TFlashPlayer player(nullptr, RuntimeFolder());
+    TFlashPlayer player;
     player.resize(240, 240);
     player.show();
     player.SetMovieFile(dir.filePath("red.swf"));
@@ -86,47 +82,6 @@ TEST(FlashPlayer, AWebAddressOfAnotherSchemePlaysNothing) {
     EXPECT_FALSE(ShowsColour(player, QColor(20, 60, 220), 0));
 }
 
-TEST(PlayerServer, ServesOnlyRegisteredFilesBehindItsSecretToGet) {
-    QTemporaryDir dir;
-    QFile movie(dir.filePath("m.swf"));
-    ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
-    movie.write("FWS movie");
-    movie.close();
-    TPlayerServer server(RuntimeFolder());
-    const QUrl base(server.BaseUrl());
-    const std::string secret = base.path().toStdString();  // "/<secret>"
-    const std::string moviePath = QUrl(server.RegisterMovie(movie.fileName())).path().toStdString();
-    httplib::Client client("127.0.0.1", base.port());
-
-    auto got = client.Get(moviePath);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(got->status, 200);
-    EXPECT_EQ(got->body, "FWS movie");
-    // A movie that knows its own address cannot tell another's from it.
-    const QString id = QString::fromStdString(moviePath).section('/', -1);
-    EXPECT_EQ(id.size(), 32 + 4) << id.toStdString();
-    EXPECT_NE(QUrl(server.RegisterMovie(movie.fileName())).path().section('/', -1), id);
-    for (const std::string& refused :
-         {std::string("/0123456789abcdef/movie/1.swf"), secret + "x/movie/1.swf",
-          secret + "/movie/2.swf", secret + "/ruffle/../player.html",
-          secret + "/ruffle/%2e%2e/%2e%2e/etc/passwd", secret + "/movie/..%2F1.swf",
-          secret + "/../" + secret + "/movie/1.swf", secret + "/ruffle/",
-          std::string("/etc/passwd")}) {
-        auto res = client.Get(refused);
-        ASSERT_TRUE(res) << refused;
-        EXPECT_EQ(res->status, 404) << refused;
-    }
-    for (const char* method : {"HEAD", "POST", "PUT", "DELETE", "OPTIONS"}) {
-        httplib::Request req;
-        req.method = method;
-        req.path = moviePath;
-        auto res = client.send(req);
-        ASSERT_TRUE(res) << method;
-        EXPECT_EQ(res->status, 405) << method;
-        EXPECT_TRUE(res->body.find("FWS") == std::string::npos) << method;
-    }
-}
-
 TEST(FlashPlayer, QuittingDuringAFetchEndsCleanly) {
     std::atomic<bool> sending{false};
     std::atomic<bool> stop{false};
@@ -134,7 +89,7 @@ TEST(FlashPlayer, QuittingDuringAFetchEndsCleanly) {
     const QString address = QString::fromStdString(slow.Url("/slow.swf"));
     QElapsedTimer timer;
     {
-        TFlashPlayer player(nullptr, RuntimeFolder());
+        TFlashPlayer player;
         player.SetMovie(address);
         ASSERT_TRUE(WaitUntil([&] { return sending.load(); }));
         timer.start();

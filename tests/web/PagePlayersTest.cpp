@@ -18,14 +18,15 @@
 
 #include "TestUtil.h"
 #include "app/MainFrm.h"
+#include "logic/PlayerService.h"
 #include "support/EveryCacheSource.h"
 #include "support/Files.h"
 #include "support/FramedSite.h"
 #include "support/ListRows.h"
 #include "support/TestEnvironment.h"
 #include "support/TestSwf.h"
-#include "web/PagePlayers.h"
-#include "web/PlayerServer.h"
+#include "web/BrowserPage.h"
+#include "web/Players.h"
 #include "web/WebBrowser.h"
 #include "widgets/StatusBar.h"
 
@@ -47,7 +48,7 @@ class PagePlayersTest : public ::testing::Test {
     bool Open(const QString& address) {
         bool done = false;
         auto watch = QObject::connect(frm.StatusBar1, &TStatusBar::TextChanged,
-                                      [&](const QString& text) { done = text == "Done"; });
+                                      [&](const QString& text) { done = done || text == "Done"; });
         frm.OpenAddress(address);
         const bool scanned = WaitUntil([&] { return done; }, 30000);
         QObject::disconnect(watch);
@@ -162,7 +163,7 @@ TEST_F(PagePlayersTest, APageAndItsFramesShareOneCapOfPlayers) {
 // movie that is not played says why (what the window's status bar shows).
 TEST_F(PagePlayersTest, AHostilePageReadsNothingThroughItsPlayersAndBadMoviesSayWhy) {
     std::map<QString, QString> failed;
-    QObject::connect(&SharedPagePlayers(), &TPagePlayers::MovieFailed, &frm,
+    QObject::connect(frm.WebBrowser1->Page(), &TBrowserPage::MovieFailed, &frm,
                      [&](const QString& movie, const QString& why) { failed[movie] = why; });
     site.pagesA.Add("/red.swf", SolidColourSwf(kRed).toStdString(),
                     "application/x-shockwave-flash");
@@ -170,12 +171,11 @@ TEST_F(PagePlayersTest, AHostilePageReadsNothingThroughItsPlayersAndBadMoviesSay
     site.pagesA.Add("/hostile.html", R"(<title>wait</title><embed src="red.swf">
 <embed src="page.swf"><embed src="missing.swf"><embed src="file:///etc/passwd" type="application/x-shockwave-flash">
 <script>
-const asks = ["/ruffle/ruffle.js", "/player.html", "/movie/1.swf", "/load/1/http/127.0.0.1/",
-  "/frame?movie=" + encodeURIComponent(location.href.replace("hostile.html", "red.swf")),
-  "/pagemovie/1", "/../CMakeCache.txt"];
+const asks = ["/ruffle/ruffle.js", "/player.html", "/movie", "/load/http/127.0.0.1/",
+  "/../CMakeCache.txt"];
 const answers = {};
 function attack(frame) {
-  const base = frame.src.slice(0, frame.src.indexOf("/frame?"));
+  const base = frame.src.slice(0, frame.src.indexOf("/frame/"));
   const own = document.createElement("embed");
   own.type = "application/x-shockwave-flash";
   own.src = base + "/ruffle/ruffle.js";
@@ -208,15 +208,14 @@ const wait = setInterval(() => {
     }
     EXPECT_TRUE(WaitUntil([&] { return PaneShows(kRed) && failed.size() == 4; }, 30000))
         << failed.size();
-    const QString own =
-        QUrl(SharedPagePlayers().FrameUrl()).resolved(QUrl("ruffle/ruffle.js")).toString();
+    const QString own = SharedPlayerService().RuntimeUrl() + "ruffle.js";
     EXPECT_EQ(failed[site.A("/page.swf")], "not a Flash movie");
-    EXPECT_EQ(failed[site.A("/missing.swf")], "HTTP 404");
+    EXPECT_EQ(failed[site.A("/missing.swf")], "HTTP 404 Not Found");
     EXPECT_EQ(failed["file:///etc/passwd"], "not an http or https address");
     EXPECT_EQ(failed[own], "the program's own server is not fetched");
 
     // A page of another browser, which knows no secret, finds nothing on the server.
-    const QUrl frames(SharedPagePlayers().FrameUrl());
+    const QUrl frames(SharedPlayerService().RuntimeUrl());
     for (const QString& path :
          {QString("/../CMakeCache.txt"), QString("/ruffle/ruffle.js"),
           QString("/frame?movie=http://127.0.0.1/"), QString("/player.html")}) {
@@ -266,8 +265,8 @@ TEST_F(PagePlayersTest, TheScanListsEveryMovieThePageWroteAndThoseItWritesForAPl
 }
 
 // A movie of another origin played in a page has its loads fetched by the program and counted in
-// its row, as the preview's are, and "Download Flash" saves it with them. Nothing of it reaches
-// the program's store, which the cache tab lists.
+// its row, as the preview's are, and "Download Flash" saves it with them. The movie is kept in
+// the program's store, which the cache tab lists, as every movie the program fetched is.
 TEST_F(PagePlayersTest, APagesMovieIsSavedWithWhatItLoadedThere) {
     const QByteArray parent = LoaderSwf("levels/child.swf", "data/vars.txt");
     const QByteArray child = ShapeSwf({30, 160, 60});
@@ -295,7 +294,7 @@ TEST_F(PagePlayersTest, APagesMovieIsSavedWithWhatItLoadedThere) {
     QTabBar* tabs = frm.PageControl1->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     ASSERT_TRUE(WaitUntil([&] { return !frm.Busy(); }, 30000));
-    EXPECT_FALSE(Column(frm.ListView2, 1).join(' ').contains("parent"));
+    EXPECT_TRUE(Column(frm.ListView2, 1).join(' ').contains("parent"));
 }
 
 // The movie listed is the movie that plays: an OBJECT with both a data attribute and a movie

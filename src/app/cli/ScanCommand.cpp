@@ -20,13 +20,11 @@ namespace {
 // the deep scan can look in its cache): several processes at once never share one.
 class TOwnProfile {
   public:
-    TOwnProfile(const QString& folder, bool playFlashInPages)
-        : profile_("vimbrel-" + RandomHex(1)) {
+    explicit TOwnProfile(const QString& folder) : profile_("vimbrel-" + RandomHex(1)) {
         profile_.setCachePath(folder + "/cache");
         profile_.setPersistentStoragePath(folder + "/data");
         profile_.setHttpCacheType(QWebEngineProfile::DiskHttpCache);
         PrepareBrowserProfile(&profile_);
-        PlayFlashInPages(&profile_, playFlashInPages);
     }
     QWebEngineProfile* Profile() { return &profile_; }
 
@@ -77,12 +75,13 @@ class TScanCommand : public TCliCommand {
         warc_ = OpenWarc(parser);
         downloadOptions.warc = warc_.get();
         options.archive = warc_.get();
+        // Pages are scanned as the window shows them, with their movies playing or not.
+        options.playFlash = settings_.PlayFlashInPages();
         output_ = std::make_unique<TCliOutput>(parser.isSet("json"));
         ReportRefused(given, *output_);
         ShowConsoleMessages(parser.isSet("verbose"));
         downloads_ = std::make_unique<TCliDownloads>(core_, *output_, downloadOptions);
-        // Pages are scanned as the window shows them, with their movies playing or not.
-        profile_ = std::make_unique<TOwnProfile>(profileFolder_, settings_.PlayFlashInPages());
+        profile_ = std::make_unique<TOwnProfile>(profileFolder_);
         scanner_ = std::make_unique<TPageScanner>(profile_->Profile(), options);
         plays_ = std::make_unique<TMoviePlays>(playMs_, warc_);
         done_ = std::move(done);
