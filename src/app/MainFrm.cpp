@@ -269,6 +269,10 @@ void TMainFrm::ConnectHandlers() {
     }
     connect(ShockwaveFlash1, &TFlashPlayer::FileLoaded, core_, &TCore::RecordLoad);
     connect(ShockwaveFlash1, &TFlashPlayer::MovieFailed, this, &TMainFrm::PreviewFailed);
+    connect(ShockwaveFlash1, &TFlashPlayer::FetchesChanged, this, [this](int running) {
+        previewFetches_ = running;
+        ShowStopState();
+    });
     ListView1->viewport()->installEventFilter(this);
     ListView2->viewport()->installEventFilter(this);
     ConnectSelection(ListView1);
@@ -325,6 +329,10 @@ void TMainFrm::StartBrowser() {
     }
     // What the page's movies load is recorded against their rows, as the preview's is.
     connect(page, &TBrowserPage::MovieLoadedFile, core_, &TCore::RecordLoad);
+    connect(page, &TBrowserPage::PlayerFetchesChanged, this, [this](int running) {
+        pageFetches_ = running;
+        ShowStopState();
+    });
     connect(page, &TBrowserPage::MovieFailed, this,
             [this](const QString& movie, const QString& reason) {
                 ShowStatus("A movie of the page cannot be played: " + reason + " (" + movie + ")");

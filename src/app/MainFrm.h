@@ -72,8 +72,10 @@ class TMainFrm : public QMainWindow {
     // Transfers
     void LbSpeedButton3Click();
     QString TargetFolder;
-    // Stop: ends the running download chain or copy.
+    // Stop: ends the running download chain or copy, and what the movies are fetching.
     void StopClick();
+    // Stop is offered while anything it ends runs.
+    void ShowStopState();
     // While a transfer runs, the commands that cannot act are disabled and say why.
     void ShowTransferRunning(bool running);
 
@@ -232,6 +234,8 @@ class TMainFrm : public QMainWindow {
     TSettings settings_;
     bool changingPageInCode_ = false;
     bool placeOnActivate_ = true;       // until the user has a place of their own
+    int previewFetches_ = 0;            // what the preview's movie is fetching
+    int pageFetches_ = 0;               // what the page's movies are fetching
     bool quitWhenIdle_ = false;         // "Stop and quit" answered: closes once the work has ended
     QPersistentModelIndex previewRow_;  // the row the preview plays
     TReportList* previewList_ = nullptr;

@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include "app/MainFrm.h"
+#include "web/FlashPlayer.h"
+#include "web/WebBrowser.h"
 #include "widgets/LbSpeedButton.h"
 #include "widgets/ModalDialogs.h"
 
@@ -14,6 +16,21 @@ void TMainFrm::StopClick() {
     if (core_->TransferRunning()) {
         core_->StopTransfers();
     }
+    // What the movies of the page and the preview are fetching ends too.
+    if (browserStarted_) {
+        WebBrowser1->Page()->StopPlayerFetches();
+    }
+    ShockwaveFlash1->StopFetches();
+}
+
+void TMainFrm::ShowStopState() {
+    const bool running = core_->TransferRunning();
+    const bool fetching = previewFetches_ + pageFetches_ > 0;
+    StopButton->setEnabled(running || fetching);
+    Stop1->setEnabled(running || fetching);
+    StopButton->setToolTip(running    ? "Stops the download or copy under way (Esc)"
+                           : fetching ? "Stops what the movies are fetching (Esc)"
+                                      : QString());
 }
 
 void TMainFrm::EnableTransferCommands() {
@@ -28,8 +45,7 @@ void TMainFrm::EnableTransferCommands() {
 
 void TMainFrm::ShowTransferRunning(bool running) {
     EnableTransferCommands();
-    StopButton->setEnabled(running);
-    Stop1->setEnabled(running);
+    ShowStopState();
     LbSpeedButton6->setEnabled(!running);
     // A disabled command says why, where the pointer and a screen reader find it.
     const QString why = running ? core_->BusyReason() + ": Stop (Esc) ends it first" : QString();
@@ -40,7 +56,6 @@ void TMainFrm::ShowTransferRunning(bool running) {
     for (QAction* command : {Download1, Download2, CopyFlash1, CopyFlash2}) {
         command->setToolTip(why);
     }
-    StopButton->setToolTip(running ? "Stops the download or copy under way (Esc)" : QString());
     if (!running && quitWhenIdle_ && !Busy()) {
         QTimer::singleShot(0, this, &QWidget::close);
     }

@@ -13,9 +13,12 @@
 
 // A server that takes every connection and never answers, as a host that hangs: it reads what
 // comes and keeps each connection until its other end closes it. It tells how many are open.
+// A trickling one answers each with the head of a long body, then a byte every 200 ms.
 class HangingServer {
   public:
-    explicit HangingServer(const std::string& host = "127.0.0.1", int port = 0) {
+    enum class Way { Hang, Trickle };
+    explicit HangingServer(const std::string& host = "127.0.0.1", int port = 0, Way way = Way::Hang)
+        : way_(way) {
         listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int yes = 1;
         ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -59,6 +62,17 @@ class HangingServer {
                 if (fd >= 0) {
                     still.push_back(fd);
                     ++accepted_;
+                    if (way_ == Way::Trickle) {
+                        const std::string head =
+                            "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n"
+                            "Content-Type: application/x-shockwave-flash\r\n\r\nFWS";
+                        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    }
+                }
+            }
+            if (way_ == Way::Trickle && sinceTrickle_++ % 4 == 0) {
+                for (size_t i = 1; i < fds.size(); ++i) {
+                    ::send(fds[i].fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
                 }
             }
             for (size_t i = 1; i < fds.size(); ++i) {
@@ -78,6 +92,8 @@ class HangingServer {
         }
     }
 
+    const Way way_;
+    unsigned sinceTrickle_ = 0;
     int listen_ = -1;
     int port_ = 0;
     std::string host_;
