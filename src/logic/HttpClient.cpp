@@ -38,7 +38,8 @@ TTransferResult ClassifyTransfer(const TTransferEnd& end) {
     if (!end.fault.isEmpty()) {
         return {Kind::Failed, end.fault};
     }
-    if (!end.blocked.isEmpty()) {
+    // A refused connection fails the transfer only when no other address of the host answered.
+    if (!end.blocked.isEmpty() && end.code != CURLE_OK) {
         return {Kind::Failed, end.blocked};
     }
     if (end.refused) {
