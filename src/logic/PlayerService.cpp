@@ -52,7 +52,8 @@ TPlayerClient* TPlayerService::NewClient(QObject* parent) {
 
 void TPlayerService::Forget(quint64 client) {
     events_->Remove(client);
-    Run([client](TPlayerServiceCore& core) { core.RemoveClient(client); });
+    // Waited for: what its players were writing is gone when it is.
+    Run([client](TPlayerServiceCore& core) { core.RemoveClient(client); }, true);
 }
 
 bool TPlayerService::Serves(const QString& address) {

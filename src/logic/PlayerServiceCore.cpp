@@ -24,8 +24,9 @@
 #include "platform/UserFolders.h"
 
 namespace {
-// How long a page's first movies wait to learn where the page came from.
-constexpr int kOriginWaitMs = 3000;
+// How long a page's movies wait at most to learn where the page came from (the engine tells as
+// the page loads); then it counts as public.
+constexpr int kOriginWaitMs = 10000;
 constexpr int kProgressEveryMs = 200;
 
 using Connection = TServiceServer::Connection;
@@ -307,6 +308,9 @@ void TPlayerServiceCore::StopFetches(quint64 id) {
             const auto fetch = fetches_.find(key);
             if (fetch != fetches_.end() && fetch->second.running) {
                 pool_->Cancel(fetch->second.fetch->id);
+                if (fetch->second.fetch->file) {
+                    fetch->second.fetch->file->Cancel();
+                }
             } else {
                 RefuseLoad(p, key, "stopped", false);  // one waiting for its policy
             }
@@ -385,6 +389,9 @@ void TPlayerServiceCore::EndPlayer(quint64 id) {
         fetch.player = 0;  // its end finds nobody
         if (fetch.running) {
             pool_->Cancel(fetch.fetch->id);
+            if (fetch.fetch->file) {
+                fetch.fetch->file->Cancel();  // nothing of it is left, from now on
+            }
             CountFetches(player.client, -1);
         } else {
             fetches_.erase(key);

@@ -109,12 +109,14 @@ TBrowserPage::TBrowserPage(QWebEngineProfile* profile, QObject* parent)
     // A new document: the players of the last one end with their fetches, and its own wait to
     // learn where it came from. A movie shown as the page came from where the movie did.
     connect(this, &QWebEnginePage::loadStarted, this, [this] {
-        if (!movieShown_) {
+        const bool moviePage = std::exchange(moviePagePending_, false);
+        if (!moviePage) {
             privateOrigin_ = false;
+            originKnown_ = false;
         }
         if (players_) {
             players_->NewDocument();
-            if (movieShown_) {
+            if (originKnown_) {
                 players_->SetPrivateOrigin(privateOrigin_);
             }
         }
@@ -159,6 +161,7 @@ TBrowserPage::TBrowserPage(QWebEngineProfile* profile, QObject* parent)
                 }
                 download->cancel();
                 movieShown_ = true;
+                moviePagePending_ = true;
                 setHtml(MoviePage(address), download->url());
             });
 }
@@ -218,7 +221,9 @@ void TBrowserPage::SetPlayersArchive(std::shared_ptr<TWarcWriter> archive) {
 }
 
 void TBrowserPage::SetOriginAddress(const QString& ip) {
-    privateOrigin_ = IsPrivateDestination(ip);
+    // An address the engine does not tell counts as public.
+    privateOrigin_ = !ip.isEmpty() && IsPrivateDestination(ip);
+    originKnown_ = true;
     if (players_) {
         players_->SetPrivateOrigin(privateOrigin_);
     }

@@ -95,12 +95,14 @@ class TBrowserPage : public QWebEnginePage {
 
     std::map<QString, PendingSnapshot> snapshots_;  // scan -> its reports so far
     static constexpr int kDownloadGraceMs = 500;
-    bool movieShown_ = false;  // a movie's own address is being shown as a page
+    bool movieShown_ = false;        // a movie's own address is being shown as a page
+    bool moviePagePending_ = false;  // the next document is that page
     int failedLoads_ = 0;
     TPlayerClient* players_ = nullptr;  // while Flash plays in the page
     std::shared_ptr<TWarcWriter> playersArchive_;
     bool privateOrigin_ = false;
-    QString failReason_;  // of the last load that failed
+    bool originKnown_ = false;  // the engine has told where the document came from
+    QString failReason_;        // of the last load that failed
     // Cleared when the page goes: answers the page still owes then are dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -235,9 +235,9 @@ void TEngineRecorder::Event(const QString& method, const QJsonObject& params) {
         answers_[id].response = params["response"].toObject();
         const bool top = params["type"] == "Document" && params["loaderId"] == id &&
                          (topFrame_.isEmpty() || params["frameId"] == topFrame_);
-        const QString ip = params["response"]["remoteIPAddress"].toString();
-        if (top && !ip.isEmpty()) {
-            emit DocumentAddress(params["response"]["url"].toString(), ip);
+        const QString url = params["response"]["url"].toString();
+        if (top && Recordable(url)) {
+            emit DocumentAddress(url, params["response"]["remoteIPAddress"].toString());
         }
     } else if (method == "Network.dataReceived") {
         answers_[id].received += params["dataLength"].toInteger();

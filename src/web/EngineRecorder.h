@@ -48,7 +48,8 @@ class TEngineRecorder : public QObject {
     void Note(const QString& text);
     // The page's top document is being loaded anew (another address, or again).
     void DocumentStarted(const QString& url);
-    // The page's top document came from the network address ip.
+    // The page's top document came from the network address ip (empty when the engine does not
+    // say).
     void DocumentAddress(const QString& url, const QString& ip);
 
   private:

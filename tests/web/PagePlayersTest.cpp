@@ -271,6 +271,6 @@ TEST_F(PagePlayersTest, TheMovieListedIsTheMovieThatPlays) {
             << Column(frm.ListView1, 1).join(' ').toStdString();
         EXPECT_TRUE(
             WaitUntil([&] { return PaneShows(movie.endsWith("game") ? kGreen : kBlue); }, 30000))
-            << movie.toStdString();
+            << movie.toStdString() << ": " << frm.StatusBar1->Text().toStdString();
     }
 }
