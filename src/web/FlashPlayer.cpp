@@ -1,5 +1,6 @@
 #include "web/FlashPlayer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
@@ -17,6 +18,13 @@ namespace {
 QString SizeText(qint64 bytes) {
     return bytes >= 1024 * 1024 ? QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + " MB"
                                 : QString::number(bytes / 1024) + " kB";
+}
+
+// The profile of every player view: off the record, so the players keep nothing on disk, and
+// one for all, so that the players of a process share their renderer and its runtime.
+QWebEngineProfile* PlayersProfile() {
+    static QWebEngineProfile* profile = new QWebEngineProfile(QCoreApplication::instance());
+    return profile;
 }
 
 // A page that says text and nothing else.
@@ -38,8 +46,7 @@ TFlashPlayer::TFlashPlayer(QWidget* parent) : QWebEngineView(parent) {
         hide();
     }
     const auto makePage = [this, inWindow] {
-        // Off the record: the player keeps nothing on disk.
-        page_ = new QWebEnginePage(new QWebEngineProfile(this), this);
+        page_ = new QWebEnginePage(PlayersProfile(), this);
         setPage(page_);
         if (!pending_.isEmpty()) {
             Show(std::exchange(pending_, QUrl()));
@@ -90,8 +97,6 @@ TPlayerClient* TFlashPlayer::Client() {
 
 TFlashPlayer::~TFlashPlayer() {
     delete client_;  // its players and fetches end with it
-    // The page goes before the profile it was made from.
-    delete page_;
 }
 
 void TFlashPlayer::Show(const QUrl& page) {

@@ -11,6 +11,8 @@ constexpr int kPlayerWidth = 550;
 constexpr int kPlayerHeight = 400;
 // How long a movie may take to be fetched and handed to its player.
 constexpr int kMostStartMs = 60000;
+// How long the loads under way when a movie's time is up may take to end.
+constexpr int kMostFinishMs = 10000;
 }  // namespace
 
 TMoviePlays::TMoviePlays(int playMs, std::shared_ptr<TWarcWriter> archive, QObject* parent)
@@ -58,10 +60,28 @@ void TMoviePlays::StartNext() {
         // Each plays its time from when its player starts it; one that never starts is given up,
         // and says so.
         auto started = std::make_shared<bool>(false);
-        connect(player, &TFlashPlayer::MovieStarted, this, [this, player, started] {
-            *started = true;
-            QTimer::singleShot(playMs_, player, [this, player] { Stop(player); });
-        });
+        // What it is still loading when its time is up is let finish, for a while.
+        auto fetching = std::make_shared<int>(0);
+        auto timeUp = std::make_shared<bool>(false);
+        connect(player, &TFlashPlayer::FetchesChanged, this,
+                [this, player, fetching, timeUp](int running) {
+                    *fetching = running;
+                    if (*timeUp && running == 0) {
+                        Stop(player);
+                    }
+                });
+        connect(
+            player, &TFlashPlayer::MovieStarted, this, [this, player, started, fetching, timeUp] {
+                *started = true;
+                QTimer::singleShot(playMs_, player, [this, player, fetching, timeUp] {
+                    *timeUp = true;
+                    if (*fetching == 0) {
+                        Stop(player);
+                    } else {
+                        QTimer::singleShot(kMostFinishMs, player, [this, player] { Stop(player); });
+                    }
+                });
+            });
         QTimer::singleShot(kMostStartMs, player, [this, player, movie, started] {
             if (!*started) {
                 Played& result = results_[movie];

@@ -284,13 +284,15 @@ TEST(CommandLine, AnArchiveThatCannotBeWrittenIsRefusedBeforeAnyPageLoads) {
 
 // scan --play plays each movie off screen, as the preview plays it: what the AS2 movie loads at
 // run time (a child movie into a level, variables) is listed on its row, saved beside it with
-// --get, and archived with --warc under its own address, with both movies.
+// --get, and archived with --warc under its own address, with both movies; a movie that did not
+// play says why on its row.
 TEST(CommandLine, PlayedMoviesLoadsAreListedSavedAndArchived) {
     const QByteArray child = ShapeSwf({0, 255, 0});  // as AddLoaderMovie makes it
     PageServer site;
     PageServer other;  // another origin
     site.Add("/index.html", WithPorts("<embed src='loader.swf' width=200 height=200>"
-                                      "<embed src='http://127.0.0.1:{B}/red.swf'>",
+                                      "<embed src='http://127.0.0.1:{B}/red.swf'>"
+                                      "<embed src='gone.swf'>",
                                       site.Port(), other.Port()));
     AddLoaderMovie(site, "/", {0, 255, 0}, "level=2");
     other.Add("/red.swf", SolidColourSwf({255, 0, 0}).toStdString(),
@@ -300,10 +302,12 @@ TEST(CommandLine, PlayedMoviesLoadsAreListedSavedAndArchived) {
     const QString page = QString("http://127.0.0.1:%1/index.html").arg(site.Port());
     const Ran scan =
         Vimbrel({"scan", "--json", "--play", "8", "--get", folder.path(), "--warc", warc, page});
-    EXPECT_EQ(scan.status, 0) << scan.err.toStdString();
+    EXPECT_EQ(scan.status, 1) << scan.err.toStdString();  // the gone movie is not saved
 
     const std::vector<QJsonObject> rows = MovieLines(scan.out);
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2]["play"].toString(), "did not play: HTTP 404 Not Found");
+    EXPECT_FALSE(rows[0].contains("play"));
     QStringList loads;
     for (const QJsonValue load : rows[0]["loads"].toArray()) {
         loads << load["address"].toString().section('/', 3) + " " +

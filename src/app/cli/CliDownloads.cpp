@@ -37,6 +37,14 @@ QJsonObject MovieJson(const QString& page, int index, const TMovieRow& row,
             {"sha256", orNull(QString::fromLatin1(sha256))}};
 }
 
+void AddPlayJson(QJsonObject& json, const std::vector<TLoadedFile>& loads,
+                 const TPlayedMovie& played) {
+    json["loads"] = LoadsJson(loads);
+    if (!played.failed.isEmpty()) {
+        json["play"] = "did not play: " + played.failed;
+    }
+}
+
 QJsonArray LoadsJson(const std::vector<TLoadedFile>& loads) {
     QJsonArray array;
     for (const TLoadedFile& load : loads) {
@@ -95,8 +103,9 @@ void TCliDownloads::Finished(int row, const QString& url, const TDownloadResult&
         }
     }
     QJsonObject json = MovieJson(page_, row + 1, movie, result.sha256);
-    if (played_.count(movie.address) > 0) {
-        json["loads"] = LoadsJson(movie.loads);
+    const auto played = played_.find(movie.address);
+    if (played != played_.end()) {
+        AddPlayJson(json, movie.loads, played->second);
     }
     if (result.saved) {
         output_.Result(result.file, json);
@@ -127,8 +136,8 @@ void TCliDownloads::Run(const QString& page, const std::vector<TFoundMovie>& mov
     }
     TWebMovieModel& list = core_.WebMovies();
     list.SetFound(movies);
-    for (const auto& [movie, loads] : played) {
-        for (const TLoadedFile& load : loads) {
+    for (const auto& [movie, play] : played) {
+        for (const TLoadedFile& load : play.loads) {
             list.RecordLoad(movie, load);
         }
     }

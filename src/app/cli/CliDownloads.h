@@ -21,12 +21,20 @@ QString SourceName(TMovieSource source);
 QJsonObject MovieJson(const QString& page, int index, const TMovieRow& row,
                       const QByteArray& sha256 = {});
 
-// What movies that were played loaded, by movie address.
-using TPlayedLoads = std::map<QString, std::vector<TLoadedFile>>;
+// What a movie played off screen did: what it loaded, and why it did not play, if it did not.
+struct TPlayedMovie {
+    std::vector<TLoadedFile> loads;
+    QString failed;
+};
+// The movies that were played, by address.
+using TPlayedLoads = std::map<QString, TPlayedMovie>;
 
 // The files a movie loaded as a JSON array: address, status, size, sha256, and why one was
 // refused.
 QJsonArray LoadsJson(const std::vector<TLoadedFile>& loads);
+// Adds to a movie's JSON line how its play went: "loads", and "play" when it did not play.
+void AddPlayJson(QJsonObject& json, const std::vector<TLoadedFile>& loads,
+                 const TPlayedMovie& played);
 
 // Downloads movies one after another into a folder through the core's chain (its names and
 // atomic files), telling each as it ends: the saved path, or the failure with its reason. Every

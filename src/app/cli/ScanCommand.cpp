@@ -160,7 +160,7 @@ class TScanCommand : public TCliCommand {
                     } else if (play.limitReached) {
                         output_->Note(movie + ": loaded more than its limit; the rest was refused");
                     }
-                    loads[movie] = play.loads;
+                    loads[movie] = {play.loads, play.failed};
                 }
                 Tell(result, loads);
             });
@@ -183,9 +183,9 @@ class TScanCommand : public TCliCommand {
             row.source = movie.source;
             row.document = movie.document;
             QJsonObject json = MovieJson(result.page, ++index, row);
-            const auto loads = played.find(movie.address);
-            if (loads != played.end()) {
-                json["loads"] = LoadsJson(loads->second);
+            const auto play = played.find(movie.address);
+            if (play != played.end()) {
+                AddPlayJson(json, play->second.loads, play->second);
             }
             output_->Result(movie.address, json);
         }
