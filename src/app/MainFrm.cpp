@@ -299,6 +299,11 @@ void TMainFrm::FormCreate() {
     CopyFlash2->setEnabled(false);
     TargetFolder.clear();
     core_->Chain().SaveLoads(SaveLoads1->isChecked());
+    // No download without end: the speed rule of the settings (the command line's defaults).
+    THttpGetOptions& requests = core_->Chain().RequestOptions();
+    requests.speedLimit = settings_.SpeedLimit();
+    requests.speedTime = settings_.SpeedTimeSeconds();
+    requests.maxTimeMs = settings_.MaxTimeSeconds() * 1000;
     ProgressBar = new QProgressBar(StatusBar1);
     ProgressBar->setObjectName("ProgressBar");
     ProgressBar->setRange(0, 100);

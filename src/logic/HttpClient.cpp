@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <exception>
 #include <mutex>
 
@@ -44,6 +45,11 @@ TTransferResult ClassifyTransfer(const TTransferEnd& end) {
     }
     if (end.refused) {
         return {Kind::HttpError, StatusText(end.statusLine, end.status)};
+    }
+    if (end.code == CURLE_OPERATION_TIMEDOUT && end.tooSlow) {
+        return {Kind::Failed, QString("too slow: %1 B/s for %2 s")
+                                  .arg(QLocale(QLocale::English).toString(end.recentSpeed))
+                                  .arg(end.lowSpeedSeconds)};
     }
     if (end.code == CURLE_OPERATION_TIMEDOUT && end.timeoutMs > 0) {
         return {Kind::Failed, QString("took more than %1 s").arg(end.timeoutMs / 1000)};

@@ -74,6 +74,10 @@ struct TTransferEnd {
     qint64 received = 0;  // bytes of the last answer's body
     QString finalUrl;     // the address of the last answer (after redirects)
     QString connectedIp;  // the address the last answer came from, when one connected
+    // Ended by the speed rule: so many bytes a second came over its last lowSpeedSeconds.
+    bool tooSlow = false;
+    qint64 recentSpeed = 0;
+    int lowSpeedSeconds = 0;
 };
 
 // What a finished transfer gave: a whole 2xx answer, an error answer (whole or refused), or no

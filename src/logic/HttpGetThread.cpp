@@ -1,6 +1,7 @@
 #include "logic/HttpGetThread.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 
 #include "logic/AddressResolution.h"
 #include "logic/ChunkedBody.h"
@@ -10,9 +11,11 @@
 #include "logic/TargetNames.h"
 #include "platform/BodyAlongside.h"
 #include "platform/FileOps.h"
+#include "platform/UrlCache.h"
 
 namespace {
-constexpr int kBytesEveryMs = 100;  // how often the bytes received are told
+constexpr int kBytesEveryMs = 100;    // how often the bytes received are told
+constexpr qsizetype kFirstBytes = 8;  // enough to tell a movie by its signature
 
 bool IsSuccess(long status) {
     return status >= 200 && status < 300;
@@ -80,6 +83,7 @@ class THttpGetThread::Receiver final : public THttpSink {
     bool Restart() {
         body_.Reset();
         received_ = 0;
+        first_.clear();
         lastPosition_ = -1;
         fault_.clear();
         return file_.Rewind();
@@ -88,6 +92,8 @@ class THttpGetThread::Receiver final : public THttpSink {
     // Whether the body ended where its chunks said it would.
     bool ChunksWhole() const { return !chunked_ || chunks_.Done(); }
     qint64 Received() const { return received_; }
+    // The body's first bytes, enough to tell a movie.
+    const QByteArray& First() const { return first_; }
     QByteArray Sha256() { return body_.Result().toHex(); }
     // Whether all of the body reached the file, once its last piece is written.
     bool Written() { return body_.Written(); }
@@ -119,6 +125,10 @@ class THttpGetThread::Receiver final : public THttpSink {
             fault_ = TooLarge();
             return false;
         }
+        if (first_.size() < kFirstBytes) {
+            first_.append(data, std::min<qsizetype>(static_cast<qsizetype>(length),
+                                                    kFirstBytes - first_.size()));
+        }
         if (!body_.Add(QByteArrayView(data, static_cast<qsizetype>(length)))) {
             fault_ = WriteFault();
             return false;
@@ -148,6 +158,7 @@ class THttpGetThread::Receiver final : public THttpSink {
     TChunkedBody chunks_;
     qint64 announced_ = 0;
     qint64 received_ = 0;
+    QByteArray first_;
     int lastPosition_ = -1;
     QElapsedTimer sinceReport_;
     QString fault_;
@@ -195,6 +206,9 @@ TOutcome THttpGetThread::Execute() {
     request.fresh = true;  // always from the server, never from a cache on the way
     request.asSent = options_.recorder != nullptr;
     request.connections = options_.connections;
+    request.lowSpeedBytes = options_.speedLimit;
+    request.lowSpeedSeconds = options_.speedTime;
+    request.timeoutMs = options_.maxTimeMs;
     TConnectionGuard guard(false);
     if (options_.reach == TReach::PublicOnly) {
         request.guard = &guard;
@@ -232,6 +246,15 @@ TOutcome THttpGetThread::Execute() {
     }
     if (!receiver.Written()) {
         return fail(receiver.WriteFault());
+    }
+    // A page sent where a movie was asked for (a moved game, an error page sent as a success)
+    // is not kept as the movie; the record of the answers still holds it.
+    if (!HasMovieSignature(receiver.First())) {
+        const QString type =
+            QString::fromLatin1(HeaderValue(end.head, "Content-Type")).section(';', 0, 0).trimmed();
+        return fail(QString("not a Flash movie (%1, %2 bytes)")
+                        .arg(type.isEmpty() ? QString("no type") : type,
+                             QLocale(QLocale::English).toString(receiver.Received())));
     }
     receiver.Report(receiver.Received());  // after the last, short block
     result_.sha256 = receiver.Sha256();

@@ -53,6 +53,11 @@ struct THttpGetOptions {
     // How often a busy server (429, 502, 503, 504) or a cut connection is tried again.
     int retries = 0;
     qint64 maxBytes = 0;  // the largest body taken (0: any); a larger one fails
+    // A transfer that brings fewer than speedLimit bytes a second for speedTime seconds fails
+    // as too slow; maxTimeMs (0: none) bounds one movie's whole transfer.
+    int speedLimit = 1024;
+    int speedTime = 30;
+    int maxTimeMs = 0;
     // The file, opened for this download beforehand (while the one before it ran) for the same
     // name; opened by the download itself when there is none.
     std::shared_future<std::shared_ptr<TAtomicFile>> openedFile;

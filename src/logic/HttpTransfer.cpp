@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <QElapsedTimer>
+#include <deque>
 #include <exception>
 
 #include "logic/AddressGuard.h"
@@ -46,6 +48,28 @@ struct THopTransfer::Answer {
     bool refused = false;
     qint64 received = 0;
     QString thrown;  // what a sink threw: nothing may cross libcurl
+    // The bytes received in each second of the transfer lately, for the speed rule's words.
+    QElapsedTimer since;
+    std::deque<std::pair<qint64, qint64>> recent;  // second, bytes
+
+    void Count(qint64 bytes) {
+        const qint64 second = since.elapsed() / 1000;
+        if (recent.empty() || recent.back().first != second) {
+            recent.emplace_back(second, 0);
+        }
+        recent.back().second += bytes;
+        while (recent.front().first < second - request.lowSpeedSeconds) {
+            recent.pop_front();
+        }
+    }
+    qint64 RecentSpeed() const {
+        const qint64 now = since.elapsed() / 1000;
+        qint64 bytes = 0;
+        for (const auto& [second, count] : recent) {
+            bytes += second >= now - request.lowSpeedSeconds ? count : 0;
+        }
+        return request.lowSpeedSeconds > 0 ? bytes / request.lowSpeedSeconds : 0;
+    }
 
     void Reset(const QString& url) {
         head = THttpHead();
@@ -105,6 +129,7 @@ struct THopTransfer::Answer {
         auto* a = static_cast<Answer*>(self);
         const size_t length = size * count;
         a->received += static_cast<qint64>(length);
+        a->Count(static_cast<qint64>(length));
         if (!a->told) {
             return length;
         }
@@ -121,6 +146,7 @@ THopTransfer::THopTransfer(void* handle, const TFetchRequest& request, THttpSink
     : easy_(handle), request_(request), sink_(sink), url_(request.url) {
     CURL* easy = static_cast<CURL*>(easy_);
     answer_ = std::make_unique<Answer>(request, sink, easy);
+    answer_->since.start();
     curl_easy_reset(easy);
     answer_->headers = curl_slist_append(nullptr, "Accept: */*");
     if (request.fresh) {
@@ -193,6 +219,9 @@ bool THopTransfer::Next(int code, bool cancelled) {
     if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip && *ip) {
         connectedIp_ = QString::fromLatin1(ip);
     }
+    curl_off_t connectTime = 0;
+    connected_ = curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK &&
+                 connectTime > 0;
     const bool whole = code == CURLE_OK && !cancelled;
     char* next = nullptr;
     const bool redirected = whole && IsRedirect(answer_->head.status) && request_.redirects > 0 &&
@@ -232,5 +261,11 @@ TTransferEnd THopTransfer::End(bool cancelled) const {
     end.received = answer.received;
     end.finalUrl = url_;
     end.connectedIp = connectedIp_;
+    // Connected, timed out, and slower than the speed rule lately: the rule ended it (a body
+    // that came fast enough lately was ended by its deadline).
+    end.recentSpeed = answer.RecentSpeed();
+    end.tooSlow = code_ == CURLE_OPERATION_TIMEDOUT && connected_ &&
+                  (request_.timeoutMs <= 0 || end.recentSpeed < request_.lowSpeedBytes);
+    end.lowSpeedSeconds = request_.lowSpeedSeconds;
     return end;
 }

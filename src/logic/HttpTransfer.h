@@ -36,6 +36,7 @@ class THopTransfer {
     int hop_ = 0;
     int code_ = 0;
     QString connectedIp_;
+    bool connected_ = false;
 };
 
 // Makes libcurl ready for use by several threads, once.

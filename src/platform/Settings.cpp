@@ -41,6 +41,24 @@ qint64 TSettings::StoreLimitBytes() const {
     return (ok && mb > 0 ? mb : 1024) * 1024 * 1024;
 }
 
+int TSettings::Number(const char* key, int fallback, int least) const {
+    bool ok = false;
+    const int value = QSettings(file_, QSettings::IniFormat).value(key, fallback).toInt(&ok);
+    return ok && value >= least ? value : fallback;
+}
+
+int TSettings::SpeedLimit() const {
+    return Number("SpeedLimit", 1024, 0);
+}
+
+int TSettings::SpeedTimeSeconds() const {
+    return Number("SpeedTime", 30, 1);
+}
+
+int TSettings::MaxTimeSeconds() const {
+    return Number("MaxTime", 0, 0);
+}
+
 QByteArray TSettings::WindowPart(const QString& name) const {
     return QSettings(file_, QSettings::IniFormat).value("Window/" + name).toByteArray();
 }

@@ -20,6 +20,11 @@ class TSettings {
     // The most the movie store and the copies of what movies loaded may each hold on disk
     // (StoreLimitMB, 1024 by default); the least recently used go first.
     qint64 StoreLimitBytes() const;
+    // A download slower than SpeedLimit bytes a second (1024) for SpeedTime seconds (30) fails;
+    // MaxTime seconds (0: none) bound a movie's whole transfer.
+    int SpeedLimit() const;
+    int SpeedTimeSeconds() const;
+    int MaxTimeSeconds() const;
 
     // The window as the user left it: geometry, column widths, splitter (opaque bytes of the
     // widgets' own saveState), empty when never saved.
@@ -31,6 +36,8 @@ class TSettings {
 
   private:
     bool Get(const char* key, bool fallback) const;
+    // A whole number of at least least; fallback when it is not one.
+    int Number(const char* key, int fallback, int least) const;
     // Writes one value at once; a file that cannot be written says so.
     TOutcome Set(const QString& key, const QVariant& value);
 

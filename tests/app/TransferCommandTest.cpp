@@ -72,34 +72,42 @@ std::string Serve(const std::string& request) {
     if (line.find("/missing.swf") != std::string::npos) {
         return RawHttpServer::Response(404, "no");
     }
+    if (line.find("/moved.swf") != std::string::npos) {
+        return RawHttpServer::Response(200, "<p>This game moved</p>",
+                                       "Content-Type: text/html\r\n");
+    }
     const size_t start = line.find(' ') + 1;
-    return RawHttpServer::Response(200, "movie " + line.substr(start, line.rfind(' ') - start));
+    return RawHttpServer::Response(200, "FWS movie " + line.substr(start, line.rfind(' ') - start));
 }
 }  // namespace
 
 TEST_F(TransferCommandTest, DownloadsTickedRowsInTurnMarkingEachSavedOrFailed) {
     RawHttpServer server(Serve);
     const QString base = QString::fromStdString(server.Url(""));
-    ShowMovies({base + "/a.swf", base + "/skip.swf", base + "/missing.swf", base + "/b.swf"});
+    ShowMovies({base + "/a.swf", base + "/skip.swf", base + "/missing.swf", base + "/b.swf",
+                base + "/moved.swf"});
     Tick(frm.ListView1, 1, false);
 
     RunCommandInto(target.path());
     EXPECT_EQ(statuses, QStringList({"Downloading " + base + "/a.swf", "Done",
                                      "downloading " + base + "/missing.swf", "Done",
-                                     "downloading " + base + "/b.swf", "Done"}));
+                                     "downloading " + base + "/b.swf", "Done",
+                                     "downloading " + base + "/moved.swf", "Done"}));
     EXPECT_EQ(Status(0), "Saved");
     EXPECT_EQ(Status(1), "New");
     EXPECT_EQ(Status(2), "Failed");
     EXPECT_EQ(Status(3), "Saved");
+    EXPECT_EQ(Status(4), "Failed");  // a page where the movie was: no movie saved
     // Where a file went and why a row failed: what the row's tooltip and a screen reader tell.
     auto told = [this](int row, Qt::ItemDataRole role) {
         return frm.ListView1->model()->index(row, 1).data(role).toString();
     };
     EXPECT_EQ(told(2, Qt::AccessibleDescriptionRole), "HTTP 404 Not Found");
-    EXPECT_EQ(told(2, Qt::AccessibleDescriptionRole), "HTTP 404 Not Found");
+    EXPECT_EQ(told(4, Qt::AccessibleDescriptionRole), "not a Flash movie (text/html, 22 bytes)");
+    EXPECT_FALSE(QFile::exists(target.filePath("moved.swf")));
     EXPECT_EQ(told(0, Qt::AccessibleDescriptionRole), "Saved to " + target.filePath("a.swf"));
-    EXPECT_EQ(ReadAll(target.filePath("a.swf")), "movie /a.swf");
-    EXPECT_EQ(ReadAll(target.filePath("b.swf")), "movie /b.swf");
+    EXPECT_EQ(ReadAll(target.filePath("a.swf")), "FWS movie /a.swf");
+    EXPECT_EQ(ReadAll(target.filePath("b.swf")), "FWS movie /b.swf");
     EXPECT_FALSE(QFile::exists(target.filePath("missing.swf")));
     EXPECT_EQ(frm.ProgressBar->value(), 0);
     EXPECT_EQ(frm.TargetFolder, target.path() + "/");
@@ -109,7 +117,7 @@ TEST_F(TransferCommandTest, DownloadsTickedRowsInTurnMarkingEachSavedOrFailed) {
     RunCommandInto(target.path());
     EXPECT_EQ(statuses.first(), "Downloading " + base + "/missing.swf");
     EXPECT_EQ(statuses.last(), "Done");
-    EXPECT_EQ(server.Requests().size(), 4u);
+    EXPECT_EQ(server.Requests().size(), 6u);
 }
 
 TEST_F(TransferCommandTest, SameFileNamesInOneChainAreKeptApart) {
@@ -121,8 +129,8 @@ TEST_F(TransferCommandTest, SameFileNamesInOneChainAreKeptApart) {
     old.close();
     ShowMovies({base + "/x/a.swf", base + "/y/a.swf"});
     RunCommandInto(target.path());
-    EXPECT_EQ(ReadAll(target.filePath("a.swf")), "movie /x/a.swf");
-    EXPECT_EQ(ReadAll(target.filePath("a (2).swf")), "movie /y/a.swf");
+    EXPECT_EQ(ReadAll(target.filePath("a.swf")), "FWS movie /x/a.swf");
+    EXPECT_EQ(ReadAll(target.filePath("a (2).swf")), "FWS movie /y/a.swf");
 }
 
 TEST_F(TransferCommandTest, BusyChainRefusesASecondPressAndTheCloseAndSurvivesARebuild) {
@@ -219,7 +227,7 @@ TEST_F(TransferCommandTest, CacheTabCopiesTheTickedRowsAndTellsWhyOneFailed) {
 TEST_F(TransferCommandTest, OnlyHttpAndHttpsLeaveTheProgram) {
     QTemporaryDir local;
     ASSERT_TRUE(WriteFile(local.filePath("secret.swf"), "local bytes"));
-    RawHttpServer other([](const std::string&) { return RawHttpServer::Response(200, "x"); });
+    RawHttpServer other([](const std::string&) { return RawHttpServer::Response(200, "FWS"); });
     RawHttpServer web([&](const std::string& request) {
         if (RequestLine(request).find("/redirect.swf") != std::string::npos) {
             return RawHttpServer::Response(

@@ -28,12 +28,12 @@ QStringList Reasons(const TMovieListModel& list) {
 }
 
 std::string Serve(const std::string& request) {
-    static const std::string big(2 * 1024 * 1024, 'F');
+    static const std::string big = "FWS" + std::string(2 * 1024 * 1024, 'F');
     const std::string line = RequestLine(request);
     if (line.find("/missing.swf") != std::string::npos) {
         return RawHttpServer::Response(404, "no");
     }
-    return RawHttpServer::Response(200, line.find("/big.swf") != std::string::npos ? big : "m");
+    return RawHttpServer::Response(200, line.find("/big.swf") != std::string::npos ? big : "FWS");
 }
 }  // namespace
 

@@ -17,7 +17,7 @@
 namespace {
 // Each movie's body names its address.
 std::string ServePath(const std::string& request) {
-    return RawHttpServer::Response(200, RequestPath(request));
+    return RawHttpServer::Response(200, "FWS" + RequestPath(request));
 }
 
 void Download(TCore& core, const QStringList& addresses, const QString& folder) {
@@ -65,7 +65,8 @@ TEST(DownloadChain, NamesNeverTakeAFileTheRuleKeeps) {
             Download(core, {a}, folder.path() + "/");  // a second command of the same run
             std::map<QString, QByteArray> files;
             for (const QString& name : QDir(folder.path()).entryList(QDir::Files)) {
-                files[name] = ReadAll(folder.filePath(name));
+                QByteArray body = ReadAll(folder.filePath(name));
+                files[name] = body.startsWith("FWS") ? body.mid(3) : body;  // the movie's path
             }
             std::map<QString, QByteArray> expected = rule.files;
             expected["other.swf"] = "/3/other.swf";

@@ -7,7 +7,9 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <atomic>
 
 #include "TestUtil.h"
 #include "logic/HttpGetThread.h"
@@ -37,11 +39,13 @@ Outcome Download(const std::string& url, const QString& file,
     return out;
 }
 
+// A movie's body: its signature, then letters.
 std::string Body(size_t n) {
     std::string body(n, '\0');
     for (size_t i = 0; i < n; ++i) {
         body[i] = static_cast<char>('A' + i % 26);
     }
+    body.replace(0, std::min<size_t>(3, n), std::string("FWS").substr(0, std::min<size_t>(3, n)));
     return body;
 }
 
@@ -116,6 +120,40 @@ TEST_F(HttpGetThreadTest, RefusedConnectionAndShortBodyAreFailuresLeavingNoFile)
     EXPECT_TRUE(Leftovers().isEmpty());
 }
 
+// What is no movie, or never ends, fails with its reason and leaves nothing: a page sent where
+// the movie was asked for, a body that trickles, one that takes longer than allowed.
+TEST_F(HttpGetThreadTest, NoMovieAndNoEndAreFailuresWithTheirReason) {
+    RawHttpServer page([](const std::string&) {
+        return RawHttpServer::Response(200, "<h1>Sorry, this game has moved</h1>",
+                                       "Content-Type: text/html; charset=utf-8\r\n");
+    });
+    std::atomic<bool> sending{false};
+    std::atomic<bool> stop{false};
+    RawHttpServer trickle(SlowBody(1000000, 1, sending, stop));           // 20 bytes a second
+    RawHttpServer lasting(SlowBody(100 << 20, 64 << 10, sending, stop));  // 1.3 MB a second
+    THttpGetThread::Options strict;
+    strict.speedTime = 2;
+    strict.maxTimeMs = 3000;
+    const struct {
+        std::string url;
+        QRegularExpression reason;
+    } cases[] = {
+        {page.Url("/fake.swf"),
+         QRegularExpression("^not a Flash movie \\(text/html, 35 bytes\\)$")},
+        {trickle.Url("/slow.swf"), QRegularExpression("^too slow: \\d+ B/s for 2 s$")},
+        {lasting.Url("/long.swf"), QRegularExpression("^took more than 3 s$")},
+    };
+    for (const auto& c : cases) {
+        WriteFile(Target("m.swf"), "OLD");
+        const Outcome out = Download(c.url, Target("m.swf"), strict);
+        EXPECT_FALSE(out.saved) << c.url;
+        EXPECT_TRUE(c.reason.match(out.reason).hasMatch()) << out.reason.toStdString();
+        EXPECT_EQ(ReadAll(Target("m.swf")), "OLD");
+        EXPECT_EQ(Leftovers(), QStringList{"m.swf"});
+    }
+    stop = true;
+}
+
 TEST_F(HttpGetThreadTest, FollowsRedirectsAndSavesBodiesOfUnknownLength) {
     const std::string body = Body(5000);
     RawHttpServer server([&](const std::string& request) -> std::string {
@@ -158,7 +196,7 @@ TEST_F(HttpGetThreadTest, HttpsWithATrustedSelfSignedCertificate) {
     ASSERT_TRUE(MakeSelfSignedCert(dir.path(), &cert, &key));
     httplib::SSLServer server(cert.toUtf8().constData(), key.toUtf8().constData());
     server.Get("/secure.swf", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(std::string(2000, 'S'), "application/x-shockwave-flash");
+        res.set_content("FWS" + std::string(1997, 'S'), "application/x-shockwave-flash");
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });

@@ -15,7 +15,7 @@ class TBusyChain {
     explicit TBusyChain(TMainFrm& frm)
         : frm_(frm), server_([this](const std::string&) {
               gate_.Wait();
-              return RawHttpServer::Response(200, "movie");
+              return RawHttpServer::Response(200, "FWS movie");
           }) {
         ListMovies(frm, {QString::fromStdString(server_.Url("/busy.swf"))});
         frm.SetAllChecked(true);
