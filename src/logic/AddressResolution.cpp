@@ -1,6 +1,8 @@
 #include "logic/AddressResolution.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <utility>
 
 namespace {
 // Length of "scheme://" at the start of text, or 0.
@@ -103,4 +105,51 @@ QString ResolveMovieAddress(const QString& page, const QString& movie) {
         return ParentDirectory(page) + m.mid(3);
     }
     return PageDirectory(page) + m;
+}
+
+namespace {
+// Where the user name and password of an address are, as [start, at) before its "@"; an empty
+// range when it has none.
+std::pair<int, int> CredentialsOf(const QString& address) {
+    const int scheme = address.indexOf("://");
+    if (scheme < 0) {
+        return {0, 0};
+    }
+    const int start = scheme + 3;
+    int end = address.size();
+    for (const QChar stop : {QChar('/'), QChar('?'), QChar('#')}) {
+        const int at = address.indexOf(stop, start);
+        if (at >= 0) {
+            end = std::min(end, at);
+        }
+    }
+    const int at = address.lastIndexOf('@', end - 1);
+    return at >= start ? std::pair{start, at} : std::pair{0, 0};
+}
+}  // namespace
+
+QString ShownAddress(const QString& address) {
+    const auto [start, at] = CredentialsOf(address);
+    const int colon = address.indexOf(':', start);
+    if (at == 0 || colon < 0 || colon >= at) {
+        return address;  // no password to hide
+    }
+    return address.left(colon + 1) + "***" + address.mid(at);
+}
+
+QString AddressWithoutCredentials(const QString& address) {
+    const auto [start, at] = CredentialsOf(address);
+    return at == 0 ? address : address.left(start) + address.mid(at + 1);
+}
+
+QByteArray RequestWithoutCredentials(const QByteArray& request) {
+    QByteArray out;
+    for (const QByteArray& line : request.split('\n')) {
+        const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
+        if (name != "authorization" && name != "proxy-authorization") {
+            out += line + '\n';
+        }
+    }
+    out.chop(1);  // the split's last piece had no line end
+    return out;
 }

@@ -24,3 +24,11 @@ QString ResolveMovieAddress(const QString& page, const QString& movie);
 QString PageDirectory(const QString& page);
 QString ParentDirectory(const QString& page);
 QString SiteRoot(const QString& page);
+
+// An address as it may be written down (shown, recorded, printed): a password it carries is
+// written "***" ("http://user:***@host/"). Everything else stays as it is.
+QString ShownAddress(const QString& address);
+// The address without the user name and password it carries, as archives name what they hold.
+QString AddressWithoutCredentials(const QString& address);
+// A request's head without the credentials it carried: its Authorization headers are left out.
+QByteArray RequestWithoutCredentials(const QByteArray& request);

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "platform/Digest.h"
+
 namespace {
 constexpr qint64 kMostRead = 64 * 1024 * 1024;  // a larger index is not ours to trust whole
 
@@ -55,16 +57,30 @@ TSavedIndex::TSavedIndex(QString folder) : folder_(std::move(folder)) {
     }
 }
 
-std::optional<TSavedEntry> TSavedIndex::Find(const QString& address) const {
+TSavedIndex::Lookup TSavedIndex::Find(const QString& address) const {
     const auto found = entries_.constFind(address);
     if (found == entries_.constEnd()) {
-        return std::nullopt;
+        return {};
     }
-    const QFileInfo file(folder_ + found->file);
-    if (!file.isFile() || file.size() != found->size) {
-        return std::nullopt;
+    // The record says what should be there; only the file itself can say that it is.
+    const QByteArray path = QFile::encodeName(folder_ + found->file);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0) {
+        return {std::nullopt, "its file " + found->file + " is gone"};
     }
-    return *found;
+    if (S_ISLNK(info.st_mode)) {
+        return {std::nullopt, "its file " + found->file + " is a link"};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return {std::nullopt, found->file + " is not a file"};
+    }
+    if (info.st_size != found->size) {
+        return {std::nullopt, "its file " + found->file + " is not the size recorded"};
+    }
+    if (TDigest::OfFile(TDigest::Kind::Sha256, folder_ + found->file).toHex() != found->sha256) {
+        return {std::nullopt, "its file " + found->file + " does not hold what was saved"};
+    }
+    return {*found, QString()};
 }
 
 TOutcome TSavedIndex::Record(const QString& address, const QString& file, qint64 size,

@@ -26,8 +26,14 @@ class TSavedIndex {
     // folder ends in "/". Reads what the folder has recorded so far.
     explicit TSavedIndex(QString folder);
 
-    // The latest entry for address whose file is still in the folder with the recorded size.
-    std::optional<TSavedEntry> Find(const QString& address) const;
+    // The latest entry for address, when its file is still in the folder as recorded: a regular
+    // file (not a link), of the recorded size and SHA-256. Else why an entry there is not
+    // trusted, if there is one.
+    struct Lookup {
+        std::optional<TSavedEntry> saved;
+        QString distrusted;
+    };
+    Lookup Find(const QString& address) const;
     // Adds an entry for a file saved into the folder (a full path within it, or a name).
     TOutcome Record(const QString& address, const QString& file, qint64 size,
                     const QByteArray& sha256);

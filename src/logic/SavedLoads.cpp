@@ -80,18 +80,24 @@ QStringList LoadPaths(const QString& movieAddress, const QString& movieFile,
             continue;
         }
         QString path = PlaceOf(movie, url);
-        for (int k = 2; files.contains(path.toLower()) || folders.contains(path.toLower()); ++k) {
-            path = NumberedPath(PlaceOf(movie, url), k);
-        }
-        // A folder this path needs must not be a file already.
-        bool clash = false;
+        // A folder the path needs that is a file already (a load of that name, the manifest)
+        // takes the next free name instead.
         for (qsizetype slash = path.indexOf('/'); slash >= 0;
              slash = path.indexOf('/', slash + 1)) {
-            clash = clash || files.contains(path.left(slash).toLower());
+            const QString folder = path.left(slash);
+            QString free = folder;
+            for (int k = 2; files.contains(free.toLower()); ++k) {
+                free = folder.section('/', 0, -2);
+                free += (free.isEmpty() ? "" : "/") + NumberedPath(folder.section('/', -1), k);
+            }
+            if (free != folder) {
+                path = free + path.mid(slash);
+                slash = free.size();
+            }
         }
-        if (clash) {
-            out << QString();
-            continue;
+        const QString wanted = path;
+        for (int k = 2; files.contains(path.toLower()) || folders.contains(path.toLower()); ++k) {
+            path = NumberedPath(wanted, k);
         }
         files.insert(path.toLower());
         for (qsizetype slash = path.indexOf('/'); slash >= 0;
@@ -122,7 +128,7 @@ TOutcome SaveLoadsBeside(const QString& folder, const QString& movieAddress,
     const QString movieFile = LastPathPart(movie.file);
     const QStringList paths = LoadPaths(movieAddress, movieFile, loads);
     QJsonArray manifest;
-    manifest.append(QJsonObject{{"address", movieAddress},
+    manifest.append(QJsonObject{{"address", ShownAddress(movieAddress)},
                                 {"saved", movieFile},
                                 {"size", movie.bytes},
                                 {"sha256", QString::fromLatin1(movie.sha256)},
@@ -136,6 +142,8 @@ TOutcome SaveLoadsBeside(const QString& folder, const QString& movieAddress,
         const TLoadedFile& load = loads[i];
         QString saved = paths[static_cast<int>(i)];
         const QString target = QDir::cleanPath(folder + saved);
+        // Why a load is not beside the movie, when it is not.
+        QString notSaved = load.localFile.isEmpty() ? QString("nothing of it was kept") : QString();
         if (!saved.isEmpty() && target.startsWith(root + "/")) {
             TOutcome copied = MakeFolderInside(root, saved.section('/', 0, -2));
             if (copied) {
@@ -143,18 +151,22 @@ TOutcome SaveLoadsBeside(const QString& folder, const QString& movieAddress,
             }
             if (!copied) {
                 failure = failure.isEmpty() ? copied.reason : failure;
+                notSaved = copied.reason;
                 saved.clear();
             }
         } else {
             saved.clear();
         }
-        QJsonObject entry{{"address", load.address},
+        QJsonObject entry{{"address", ShownAddress(load.address)},
                           {"saved", saved.isEmpty() ? QJsonValue() : QJsonValue(saved)},
                           {"size", load.size},
                           {"sha256", QString::fromLatin1(load.sha256)},
                           {"status", static_cast<int>(load.status)}};
         if (!load.refused.isEmpty()) {
             entry["refused"] = load.refused;
+        }
+        if (saved.isEmpty()) {
+            entry["notSaved"] = load.refused.isEmpty() ? notSaved : load.refused;
         }
         manifest.append(entry);
     }

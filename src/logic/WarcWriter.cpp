@@ -1,5 +1,6 @@
 #include "logic/WarcWriter.h"
 
+#include "logic/AddressResolution.h"
 #include "logic/ChunkedBody.h"
 #include "logic/RetryRule.h"
 #include "platform/Digest.h"
@@ -375,7 +376,8 @@ bool TWarcWriter::Note(const QString& url, const QByteArray& text) {
     std::lock_guard<std::mutex> lock(writeMutex_);
     const qint64 start = ::lseek(fd_, 0, SEEK_END);
     RecordOut out(fd_, gzip_);
-    if (!WriteRecord(out, "metadata", NewRecordId(), "WARC-Target-URI: " + url.toUtf8() + "\r\n",
+    if (!WriteRecord(out, "metadata", NewRecordId(),
+                     "WARC-Target-URI: " + AddressWithoutCredentials(url).toUtf8() + "\r\n",
                      "application/warc-fields", fields.size(), WarcDigest(fields),
                      [&](RecordOut& o) { return o.Write(fields); })) {
         Fail(ErrnoText(errno));
@@ -385,10 +387,13 @@ bool TWarcWriter::Note(const QString& url, const QByteArray& text) {
     return true;
 }
 
-bool TWarcWriter::WriteExchange(const QString& url, const QByteArray& request,
+bool TWarcWriter::WriteExchange(const QString& address, const QByteArray& sent,
                                 const QByteArray& head, qint64 bodySize,
                                 const QByteArray& blockDigest, const QByteArray& payloadDigest,
                                 const BlockWriter& body) {
+    // Archives are made to be shared: no password an address carried is written.
+    const QString url = AddressWithoutCredentials(address);
+    const QByteArray request = RequestWithoutCredentials(sent);
     std::lock_guard<std::mutex> lock(writeMutex_);
     const QByteArray responseId = NewRecordId();
     const QByteArray target = "WARC-Target-URI: " + url.toUtf8() + "\r\n";
@@ -438,9 +443,17 @@ void TWarcWriter::Index(const QString& url, const QByteArray& head, const QByteA
     indexed_.push_back(record);
 }
 
-void TWarcWriter::AddPage(const QString& url, const QString& title) {
+void TWarcWriter::AddPage(const QString& url, const QString& title, const QDateTime& captured) {
     std::lock_guard<std::mutex> lock(writeMutex_);
-    pages_.push_back({url, title, QDateTime::currentDateTimeUtc()});
+    const QString address = AddressWithoutCredentials(url);
+    for (TArchivedPage& page : pages_) {
+        if (page.url == address) {
+            page.title = title;
+            return;
+        }
+    }
+    pages_.push_back(
+        {address, title, captured.isValid() ? captured.toUTC() : QDateTime::currentDateTimeUtc()});
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -38,8 +39,9 @@ class TWarcWriter final : public TResponseRecorder {
     TOutcome Open(const QString& software);
     // Completes a package (nothing to do for a plain archive).
     TOutcome Close();
-    // A page the archive was made for, listed in a package.
-    void AddPage(const QString& url, const QString& title);
+    // A page the archive was made for, listed in a package once, with the time it was captured
+    // (now when not given); a page listed again keeps its first time and takes the new title.
+    void AddPage(const QString& url, const QString& title, const QDateTime& captured = {});
     // Writes what a spool holds as target, put in place whole: a WACZ package when its name ends
     // in ".wacz", else the archive's gzip-compressed records.
     TOutcome SaveAs(const QString& target);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "logic/EngineExchange.h"
+#include "logic/PlayerService.h"
 #include "logic/WarcWriter.h"
 #include "web/WebResources.h"
 
@@ -267,7 +268,8 @@ QByteArray TEngineRecorder::HeadText(const Answer& answer, const QJsonObject& re
 void TEngineRecorder::Keep(const Answer& answer, const QJsonObject& response,
                            const QByteArray& body) {
     const QString url = response["url"].toString(answer.request["url"].toString());
-    if (!Recordable(url) || full_ || !archive_) {
+    // What the program serves itself (its players, their runtime) is no part of the web.
+    if (!Recordable(url) || TPlayerService::Serves(url) || full_ || !archive_) {
         return;
     }
     TEngineExchange exchange;

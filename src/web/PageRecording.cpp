@@ -28,13 +28,14 @@ bool TPageRecording::IsReady() const {
 }
 
 void TPageRecording::StartPage() {
+    captured_ = QDateTime::currentDateTimeUtc();
     current_ = TWarcWriter::Spool(spoolFolder_, software_);
     recorder_->SetArchive(current_.get());
     emit ArchiveChanged(current_);
 }
 
 void TPageRecording::SaveAs(const QString& target, std::function<void(const TOutcome&)> done) {
-    current_->AddPage(page_->url().toString(), page_->title());
+    current_->AddPage(page_->url().toString(), page_->title(), captured_);
     RunInBackground<std::optional<TOutcome>>(
         this, [archive = current_, target] { return archive->SaveAs(target); },
         [done = std::move(done), target](const std::optional<TOutcome>& saved) {

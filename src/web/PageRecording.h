@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -48,4 +49,5 @@ class TPageRecording : public QObject {
     const QString software_;
     TEngineRecorder* recorder_;
     std::shared_ptr<TWarcWriter> current_;
+    QDateTime captured_;  // when the page's recording started
 };

@@ -9,10 +9,7 @@
 TPageScanner::TPageScanner(QWebEngineProfile* profile, Options options, QObject* parent)
     : QObject(parent), profile_(profile), options_(options) {
     timeout_.setSingleShot(true);
-    connect(&timeout_, &QTimer::timeout, this, [this] {
-        End(TOutcome::Failed(
-            QString("the page did not load within %1 s").arg(options_.timeoutMs / 1000.0)));
-    });
+    connect(&timeout_, &QTimer::timeout, this, [this] { TimedOut(); });
     wait_.setSingleShot(true);
     connect(&wait_, &QTimer::timeout, this, [this] { End(TOutcome::Done()); });
 }
@@ -81,6 +78,39 @@ void TPageScanner::PrepareRecordedPage() {
     recorders_.push_back(standbyRecorder_);
 }
 
+namespace {
+int FramesIn(const TDocumentSnapshot& document) {
+    int frames = 1;
+    for (const TDocumentSnapshot& frame : document.frames) {
+        frames += FramesIn(frame);
+    }
+    return frames;
+}
+}  // namespace
+
+// A page that has not loaded in time still lists what the frames that had loaded hold.
+void TPageScanner::TimedOut() {
+    const QString after = QString("timed out after %1 s").arg(options_.timeoutMs / 1000.0);
+    page_->RequestSnapshot(
+        [this, after](std::optional<TDocumentSnapshot> snapshot, const QString&) {
+            if (!done_ || ending_) {
+                return;
+            }
+            if (!snapshot) {
+                End(TOutcome::Failed(after + " (no frame read)"));
+                return;
+            }
+            found_ = ScanLoadedPage(*snapshot, false, {});
+            found_.SetReach(page_->FromPrivateAddress() ? TReach::Anywhere : TReach::PublicOnly);
+            const int frames = FramesIn(*snapshot);
+            End(TOutcome::Failed(QString("%1 (%2 %3 read)")
+                                     .arg(after)
+                                     .arg(frames)
+                                     .arg(frames == 1 ? "frame" : "frames")));
+        },
+        kPartialBudgetMs);
+}
+
 void TPageScanner::End(const TOutcome& outcome) {
     if (!done_ || ending_) {
         return;
@@ -90,10 +120,9 @@ void TPageScanner::End(const TOutcome& outcome) {
     wait_.stop();
     result_.outcome = outcome;
     result_.title = page_->title();
-    if (outcome) {
-        result_.movies = found_.Movies();
-        result_.scriptsUnread = found_.scriptsUnread;
-    }
+    // What was found is told, also of a page that did not end its load in time.
+    result_.movies = found_.Movies();
+    result_.scriptsUnread = found_.scriptsUnread;
     scan_->disconnect(this);
     if (recorder_) {
         // The page's last answers are written while the next page loads; the page stays until

@@ -49,6 +49,8 @@ class TPageScanner : public QObject {
     void WhenRecorded(std::function<void()> done);
 
   private:
+    static constexpr int kPartialBudgetMs = 3000;  // for the frames of a page out of time
+    void TimedOut();
     void End(const TOutcome& outcome);
     void Deliver();
     // A page for the next address, whose recording is getting ready.

@@ -99,9 +99,9 @@ TEST(CommandLine, GetSavesWhatItCanAndTellsEveryFailure) {
          "missing.swf: HTTP 404 Not Found"},
         {{"get", "--to", to, "--input", folder.filePath("list.txt")}, 0, ""},
         {{"get", "--bogus", QString::fromStdString(server.Url("/c.swf"))}, 2, "unknown option"},
-        {{"get", "--to", to + "/absent", QString::fromStdString(server.Url("/c.swf"))},
+        {{"get", "--to", to + "/list.txt", QString::fromStdString(server.Url("/c.swf"))},
          2,
-         "no such folder"},
+         "not a folder"},
         {{"get", "--to", to, "file:///etc/passwd"}, 1, "file:///etc/passwd: not an http or"},
         {{"get", "--to", to, "--input", to + "/absent.txt"}, 2, "cannot read"},
         {{"scan", "--timeout", "soon", "http://127.0.0.1/"}, 2, "--timeout takes a number"},
@@ -133,7 +133,7 @@ TEST(CommandLine, TwoGetsOfOneNameAtOnceGiveTwoWholeFiles) {
             bothAsked.Open();
         }
         bothAsked.Wait();
-        res.set_content(std::string(300000, 'x'), "application/x-shockwave-flash");
+        res.set_content("FWS" + std::string(300000, 'x'), "application/x-shockwave-flash");
     });
     QTemporaryDir folder;
     const QString url = QString("http://127.0.0.1:%1/x.swf").arg(server.Port());
@@ -143,7 +143,7 @@ TEST(CommandLine, TwoGetsOfOneNameAtOnceGiveTwoWholeFiles) {
     EXPECT_EQ(Finish(second).status, 0);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"x (2).swf", "x.swf"}));
     for (const char* name : {"x.swf", "x (2).swf"}) {
-        EXPECT_EQ(ReadAll(folder.filePath(name)).size(), 300000) << name;
+        EXPECT_EQ(ReadAll(folder.filePath(name)).size(), 300003) << name;
     }
 }
 
@@ -262,24 +262,30 @@ TEST(CommandLine, ScanWritesThePageAsTheEngineReceivedIt) {
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "/a.js"), 1);
 }
 
-// An archive that cannot be written, or a package that would replace one, is refused first.
+// An archive that cannot be written is refused first; a package that exists is left whole, the
+// run writing a numbered one of its own and saying so as it starts.
 TEST(CommandLine, AnArchiveThatCannotBeWrittenIsRefusedBeforeAnyPageLoads) {
     PageServer site;
     QTemporaryDir folder;
-    const QString existing = folder.filePath("kept.wacz");
-    QFile(existing).open(QIODevice::WriteOnly);
-    const std::pair<QString, QString> refused[] = {
-        {"/nonexistent/site.warc", "cannot write /nonexistent/site.warc"},
-        {existing, "cannot write " + existing + ": it exists"},
-    };
-    for (const auto& [archive, reason] : refused) {
-        const Ran scan =
-            Vimbrel({"scan", "--warc", archive, QString("http://127.0.0.1:%1/").arg(site.Port())});
-        EXPECT_EQ(scan.status, 2);
-        EXPECT_TRUE(scan.err.contains(reason)) << scan.err.toStdString();
-    }
+    const Ran refused = Vimbrel({"scan", "--warc", "/nonexistent/site.warc",
+                                 QString("http://127.0.0.1:%1/").arg(site.Port())});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.contains("cannot write /nonexistent/site.warc"))
+        << refused.err.toStdString();
     EXPECT_TRUE(site.Asked().empty());
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList("kept.wacz"));
+
+    const QString existing = folder.filePath("kept.wacz");
+    ASSERT_TRUE(WriteFile(existing, "an earlier run's package"));
+    site.Add("/", "<embed src='m.swf'>");
+    const Ran again =
+        Vimbrel({"scan", "--warc", existing, QString("http://127.0.0.1:%1/").arg(site.Port())});
+    EXPECT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.err.startsWith("vimbrel: " + existing +
+                                     " exists: this run's archive goes to " +
+                                     folder.filePath("kept (2).wacz")))
+        << again.err.toStdString();
+    EXPECT_EQ(ReadAll(existing), "an earlier run's package");
+    EXPECT_TRUE(QFile::exists(folder.filePath("kept (2).wacz")));
 }
 
 // scan --play plays each movie off screen, as the preview plays it: what the AS2 movie loads at

@@ -14,6 +14,7 @@
 
 #include "TestUtil.h"
 #include "app/MainFrm.h"
+#include "logic/PlayerService.h"
 #include "support/CliRun.h"
 #include "support/Files.h"
 #include "support/ListRows.h"
@@ -233,10 +234,24 @@ TEST(PreviewPane, ThePageIsSavedAsAWebArchiveWithTheMoviePreviewedAndItsLoads) {
         if (record["type"] == "response" && record["payloadDigestOk"].toBool()) {
             archived << record["uri"].toString().section('/', 3);
         }
+        // What the web sent, never what the program serves itself.
+        EXPECT_FALSE(TPlayerService::Serves(record["uri"].toString()))
+            << record["uri"].toString().toStdString();
     }
     for (const char* path : {"index.html", "loader.swf", "levels/child.swf", "vars.txt"}) {
         EXPECT_TRUE(archived.contains(path)) << path;
     }
+    // Saved again, the page is still listed once.
+    const QString again = folder.filePath("again.wacz");
+    frm.SavePageArchive(again);
+    ASSERT_TRUE(
+        WaitUntil([&] { return statuses.contains("Saved the page as a web archive: " + again); }));
+    unzip.start("unzip", {"-p", again, "pages/pages.jsonl"});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QStringList pages = QString::fromUtf8(unzip.readAllStandardOutput())
+                                  .split('\n', Qt::SkipEmptyParts)
+                                  .filter("\"url\"");
+    EXPECT_EQ(pages.size(), 1) << pages.join('\n').toStdString();
     const std::vector<std::string> asked = site.Asked();
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "/index.html"), 1);
 }

@@ -104,7 +104,8 @@ TEST(ReplayArchive, APackageReplaysThePageItsMoviesAndWhatTheyLoaded) {
     const QString screenshot = folder.filePath("replay.png");
     QProcess replay;
     replay.start("node", {VIMBREL_SOURCE_DIR "/tests/support/ReplayArchive.mjs", package, page,
-                          "Archived text 42", "2", screenshot});
+                          "Archived text 42", "2", screenshot,
+                          "0000ff:2000,ffff00:2000,ff0000:5000,00ff00:20000"});
     ASSERT_TRUE(replay.waitForFinished(150000));
     ASSERT_EQ(replay.exitCode(), 0) << replay.readAllStandardError().toStdString();
     const QJsonObject result = QJsonDocument::fromJson(replay.readAllStandardOutput()).object();

@@ -25,8 +25,9 @@ TEST(RetryRule, BusyServersAndCutConnectionsAreAskedAgainAfterAWait) {
         {1, " 0 ", 0},
         {1, "99999", kMaxRetryWaitMs},
         {1, "Wed, 09 Dec 2026 12:00:05 GMT", 5000},
-        {1, "Wed, 09 Dec 2026 11:00:00 GMT", 0},  // a date gone by: at once
-        {2, "soon", 2000},                        // not understood: the back-off
+        {1, "Wed, 09 Dec 2026 11:00:00 GMT", 0},                // a date gone by: at once
+        {1, "Thu, 10 Dec 2026 12:00:00 GMT", kMaxRetryWaitMs},  // a day ahead: the rule's most
+        {2, "soon", 2000},                                      // not understood: the back-off
         {1, "-5", 1000},
     };
     for (const auto& wait : waits) {

@@ -71,6 +71,31 @@ TEST(LoadPaths, HostileAddressesStayInsideTheMoviesFolder) {
     EXPECT_TRUE(shortened.endsWith(".swf"));
 }
 
+// Two loads whose paths would take one name (a file and a folder of one name, in either order; a
+// host named like the manifest) are both kept, each under a name of its own.
+TEST(LoadPaths, NoLoadIsLostToAName) {
+    const struct {
+        std::vector<QByteArray> addresses;
+        QStringList paths;
+    } cases[] = {
+        {{"http://site/games/txt/dir", "http://site/games/txt/dir/file"},
+         {"txt/dir", "txt/dir (2)/file"}},
+        {{"http://site/games/txt/dir/file", "http://site/games/txt/dir"},
+         {"txt/dir/file", "txt/dir (2)"}},
+        {{"http://manifest.json/x.txt"}, {"manifest (2).json/x.txt"}},
+        {{"http://site/games/a", "http://site/games/a/b", "http://site/games/a/b/c"},
+         {"a", "a (2)/b", "a (2)/b (2)/c"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<TLoadedFile> loads;
+        for (const QByteArray& address : c.addresses) {
+            loads.push_back(Kept(address));
+        }
+        EXPECT_EQ(LoadPaths("http://site/games/m.swf", "m.swf", loads), c.paths)
+            << c.addresses.front().toStdString();
+    }
+}
+
 // A link already in the folder is never followed: what would have gone through it is not
 // saved, the rest is, and the reason is told.
 TEST(SaveLoadsJob, NothingIsSavedThroughALinkInTheFolder) {

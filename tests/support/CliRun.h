@@ -81,5 +81,13 @@ inline WarcRecords ReadWarc(const QString& path) {
     read.ok = reader.waitForFinished(60000) && reader.exitCode() == 0;
     read.error = QString::fromUtf8(reader.readAllStandardError());
     read.records = JsonLines(QString::fromUtf8(reader.readAllStandardOutput()));
+    // Every record's block digest holds over its whole block, framed by its Content-Length.
+    for (const QJsonObject& record : read.records) {
+        if (!record["blockDigestOk"].toBool()) {
+            read.ok = false;
+            read.error += "the block digest of a " + record["type"].toString() + " record of " +
+                          record["uri"].toString() + " does not hold\n";
+        }
+    }
     return read;
 }

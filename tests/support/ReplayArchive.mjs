@@ -1,22 +1,71 @@
 // Replays a page of a WACZ package in ReplayWeb.page, as an archivist would open it, in Debian's
 // headless Chromium: ReplayWeb.page (with the Flash player it injects into Flash pages) and the
 // package are served from loopback, and the browser is driven through its debugging pipe.
-// Waits until the archived page's text shows and its movies play, then a few seconds more for
-// what they load, writes a screenshot and prints one JSON line: the texts of the page's frames
-// and how many movies play. REPLAY_DEBUG=1 shows the requests served and the pages' console.
+// Waits until the archived page's text shows, its movies play and the screen shows each colour
+// asked for (COLOURS: "rrggbb:pixels,…", the least number of pixels of each), no longer than a
+// deadline, writes that screenshot and prints one JSON line: the texts of the page's frames and
+// how many movies play. REPLAY_DEBUG=1 shows the requests served and the pages' console.
 //
-// node ReplayArchive.mjs PACKAGE PAGE-URL TEXT MOVIES SCREENSHOT.png
+// node ReplayArchive.mjs PACKAGE PAGE-URL TEXT MOVIES SCREENSHOT.png [COLOURS]
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
 
-const [waczPath, pageUrl, expectedText, expectedMovies, screenshotPath] = process.argv.slice(2);
+const [waczPath, pageUrl, expectedText, expectedMovies, screenshotPath, colourList = ""] =
+  process.argv.slice(2);
 const modules = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../node_modules");
-const settleMs = 3000;
 const deadline = Date.now() + 90000;
+const colours = colourList.split(",").filter(Boolean).map((c) => {
+  const [hex, least] = c.split(":");
+  return { rgb: [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16)), least: Number(least) };
+});
+
+// The pixels of a PNG (8-bit RGB or RGBA, not interlaced, as the browser writes them) that are
+// within a small distance of rgb.
+function pixelsNear(png, rgb) {
+  const width = png.readUInt32BE(16);
+  const height = png.readUInt32BE(20);
+  const channels = png[25] === 6 ? 4 : 3;
+  const chunks = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    if (png.toString("latin1", at + 4, at + 8) === "IDAT") {
+      chunks.push(png.subarray(at + 8, at + 8 + length));
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(chunks));
+  const stride = width * channels;
+  let previous = Buffer.alloc(stride);
+  let count = 0;
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? line[x - channels] : 0;
+      const b = previous[x];
+      const c = x >= channels ? previous[x - channels] : 0;
+      const p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c)
+        ? a : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      const add = [0, a, b, (a + b) >> 1, paeth][filter];
+      line[x] = (line[x] + add) & 0xff;
+    }
+    for (let x = 0; x < width; ++x) {
+      const i = x * channels;
+      if (Math.abs(line[i] - rgb[0]) + Math.abs(line[i + 1] - rgb[1]) +
+          Math.abs(line[i + 2] - rgb[2]) < 30) {
+        ++count;
+      }
+    }
+    previous = line;
+  }
+  return count;
+}
 
 const files = {
   "/ui.js": path.join(modules, "replaywebpage/ui.js"),
@@ -179,19 +228,22 @@ try {
 
   let texts = [];
   let playing = 0;
+  let shot = null;
+  // What the test checks is waited for, not a fixed time.
   while (Date.now() < deadline) {
     texts = await frameTexts();
     playing = await moviesPlaying();
-    if (process.env.REPLAY_DEBUG) console.error("frames", texts.length, "playing", playing);
-    if (texts.some((t) => t.text.includes(expectedText)) && playing >= Number(expectedMovies)) {
+    const { data } = await send("Page.captureScreenshot", { format: "png" }, sessionId);
+    shot = Buffer.from(data, "base64");
+    const shown = colours.map((c) => pixelsNear(shot, c.rgb));
+    if (process.env.REPLAY_DEBUG) console.error("frames", texts.length, "playing", playing, shown);
+    if (texts.some((t) => t.text.includes(expectedText)) &&
+        playing >= Number(expectedMovies) && colours.every((c, i) => shown[i] >= c.least)) {
       break;
     }
     await sleep(500);
   }
-  await sleep(settleMs);
-  texts = await frameTexts();
-  const { data } = await send("Page.captureScreenshot", { format: "png" }, sessionId);
-  fs.writeFileSync(screenshotPath, Buffer.from(data, "base64"));
+  fs.writeFileSync(screenshotPath, shot);
   console.log(JSON.stringify({ texts, playing }));
   finish(0);
 } catch (e) {

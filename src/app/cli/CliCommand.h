@@ -47,6 +47,12 @@ struct TGivenAddresses {
         QString reason;
     };
     std::vector<Refused> refused;
+    // An address given again: passed over, told as a duplicate of the line it was first on.
+    struct Duplicate {
+        QString text;
+        int firstLine;
+    };
+    std::vector<Duplicate> duplicates;
 };
 
 // Shared by the commands.
@@ -56,13 +62,15 @@ struct TCliAddressOptions {
     // at all, or a list that cannot be read, is a usage error.
     static TGivenAddresses Read(const QCommandLineParser& parser);
 };
-// Tells each refused address as a failure (and a JSON row).
+// Tells each refused address as a failure (and a JSON row), and each duplicate.
 void ReportRefused(const TGivenAddresses& given, TCliOutput& output);
 // Text from outside shown safely on a terminal: control and bidi characters and bytes that are
 // no UTF-8 are written as \xNN or \u{NNNN}.
 QString Printable(const QByteArray& raw);
 QString Printable(const QString& text);
-// A folder that exists and can be written into, ending with "/".
+// An address as the output shows it: printable, and without the password it carries.
+QString Shown(const QString& address);
+// A folder that can be written into, made (with its parents) when missing; ending with "/".
 QString WritableFolder(const QString& path);
 // A number of seconds given to an option, in milliseconds; positive unless zero is allowed.
 int Milliseconds(const QCommandLineParser& parser, const QString& option, bool zeroAllowed = true);
@@ -74,6 +82,11 @@ struct TCliDownloadOptions {
     QString userAgent = "HTTPGET";
     int retries = 2;
     int delayMs = 0;  // between two requests to one host
+    // A transfer slower than speedLimit bytes a second for speedTime seconds fails; maxTimeMs
+    // (0: none) bounds one movie's whole transfer.
+    int speedLimit = 1024;
+    int speedTime = 30;
+    int maxTimeMs = 0;
     TWarcWriter* warc = nullptr;
 };
 void AddDownloadOptions(QCommandLineParser& parser);
@@ -81,6 +94,8 @@ TCliDownloadOptions ReadDownloadOptions(const QCommandLineParser& parser);
 // The options --json and --warc FILE, and the archive --warc names, opened (nothing without).
 void AddJsonOption(QCommandLineParser& parser);
 void AddWarcOption(QCommandLineParser& parser);
-std::unique_ptr<TWarcWriter> OpenWarc(const QCommandLineParser& parser);
+// A package (.wacz) that exists already is left whole: the archive goes to the next free
+// numbered name, and note says so.
+std::unique_ptr<TWarcWriter> OpenWarc(const QCommandLineParser& parser, QString* note);
 // Completes the archive, if there is one (a package is put in place); a failure is told.
 void CloseWarc(TWarcWriter* warc, class TCliOutput& output);

@@ -3,6 +3,7 @@
 #include <QJsonValue>
 
 #include "app/cli/CliOutput.h"
+#include "logic/AddressResolution.h"
 #include "logic/TargetNames.h"
 #include "logic/WarcWriter.h"
 
@@ -25,11 +26,11 @@ QJsonObject MovieJson(const QString& page, int index, const TMovieRow& row,
     auto orNull = [](const QString& text) {
         return text.isEmpty() ? QJsonValue() : QJsonValue(text);
     };
-    return {{"page", orNull(page)},
+    return {{"page", orNull(ShownAddress(page))},
             {"index", index},
-            {"address", row.address},
+            {"address", ShownAddress(row.address)},
             {"found", SourceName(row.source)},
-            {"document", orNull(row.document)},
+            {"document", orNull(ShownAddress(row.document))},
             {"status", StatusText(row.status)},
             {"reason", orNull(row.reason)},
             {"size", row.size >= 0 ? QJsonValue(row.size) : QJsonValue()},
@@ -49,7 +50,7 @@ QJsonArray LoadsJson(const std::vector<TLoadedFile>& loads) {
     QJsonArray array;
     for (const TLoadedFile& load : loads) {
         QJsonObject json{
-            {"address", load.address},
+            {"address", ShownAddress(load.address)},
             {"status", static_cast<int>(load.status)},
             {"size", load.size},
             {"sha256", load.sha256.isEmpty() ? QJsonValue() : QJsonValue(QString(load.sha256))}};
@@ -70,6 +71,9 @@ TCliDownloads::TCliDownloads(TCore& core, TCliOutput& output, const TCliDownload
     requests.positions = false;  // the bar shows bytes
     requests.userAgent = options.userAgent;
     requests.retries = options.retries;
+    requests.speedLimit = options.speedLimit;
+    requests.speedTime = options.speedTime;
+    requests.maxTimeMs = options.maxTimeMs;
     chain.SetHostDelay(options.delayMs);
     // Other programs may be saving into the same folder, and earlier runs have: their files
     // are kept unless the user says otherwise.
@@ -97,7 +101,8 @@ void TCliDownloads::Finished(int row, const QString& url, const TDownloadResult&
     if (result.saved) {
         movie.size = result.bytes;
         output_.CountSaved(result.bytes);
-        const TOutcome recorded = index_->Record(url, result.file, result.bytes, result.sha256);
+        const TOutcome recorded =
+            index_->Record(ShownAddress(url), result.file, result.bytes, result.sha256);
         if (!recorded) {
             output_.Note(recorded.reason);
         }
@@ -110,7 +115,7 @@ void TCliDownloads::Finished(int row, const QString& url, const TDownloadResult&
     if (result.saved) {
         output_.Result(result.file, json);
     } else {
-        output_.Failure(Printable(url) + ": " + result.reason);
+        output_.Failure(Shown(url) + ": " + result.reason);
         output_.Result(QString(), json);
     }
     CheckArchive();
@@ -145,7 +150,13 @@ void TCliDownloads::Run(const QString& page, const std::vector<TFoundMovie>& mov
     output_.CountMovies(list.Count());
     for (int i = 0; i < list.Count(); ++i) {
         const TMovieRow& row = list.Row(i);
-        const auto saved = options_.skipExisting ? index_->Find(row.address) : std::nullopt;
+        const TSavedIndex::Lookup lookup =
+            options_.skipExisting ? index_->Find(ShownAddress(row.address)) : TSavedIndex::Lookup{};
+        const auto& saved = lookup.saved;
+        if (!lookup.distrusted.isEmpty()) {
+            output_.Note(Shown(row.address) + ": saved before, but " + lookup.distrusted +
+                         ": fetched again");
+        }
         if (saved) {
             // Saved by an earlier run: told as saved, with what the record says.
             list.SetStatus(i, TMovieStatus::Saved, QString(), folder + saved->file);
@@ -157,7 +168,7 @@ void TCliDownloads::Run(const QString& page, const std::vector<TFoundMovie>& mov
         } else if (MovieFileName(row.address).isEmpty()) {
             // A movie whose address gives no file name would stop the chain: it is told here.
             list.SetStatus(i, TMovieStatus::Failed, "no file name can be made from the address");
-            output_.Failure(Printable(list.Row(i).address) + ": " + list.Row(i).reason);
+            output_.Failure(Shown(list.Row(i).address) + ": " + list.Row(i).reason);
             output_.Result(QString(), MovieJson(page, i + 1, list.Row(i)));
         } else {
             list.SetTicked(i, true);

@@ -2,14 +2,17 @@
 // folders to write into, times.
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonObject>
 #include <QStringDecoder>
 
 #include "Version.h"
 #include "app/cli/CliCommand.h"
 #include "logic/AddressResolution.h"
+#include "logic/TargetNames.h"
 #include "logic/WarcWriter.h"
 
 namespace {
@@ -43,13 +46,20 @@ bool IsUnsafeToShow(char32_t c) {
            (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// A line of input as it is told back: printable, and at most so long (a line of megabytes is no
+// address anyone needs to see whole).
+constexpr int kMostEchoed = 200;
+QString Echoed(const QString& printable) {
+    return printable.size() > kMostEchoed ? printable.left(kMostEchoed) + "…" : printable;
+}
+
 void Take(const QByteArray& line, TGivenAddresses& given) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(line);
     if (utf8.hasError()) {
-        given.refused.push_back({Printable(line), "not text (UTF-8)"});
+        given.refused.push_back({Echoed(Printable(line)), "not text (UTF-8)"});
     } else if (Printable(text) != text || !IsHttpAddress(text)) {
-        given.refused.push_back({Printable(text), "not an http or https address"});
+        given.refused.push_back({Echoed(Shown(text)), "not an http or https address"});
     } else {
         given.addresses << text;
     }
@@ -84,6 +94,10 @@ QString Printable(const QString& text) {
     return out;
 }
 
+QString Shown(const QString& address) {
+    return Printable(ShownAddress(address));
+}
+
 void TCliAddressOptions::Add(QCommandLineParser& parser, const QString& what) {
     parser.addOption({{"i", "input"},
                       "Read the " + what + " from FILE, one a line (- for standard input).",
@@ -108,8 +122,15 @@ TGivenAddresses TCliAddressOptions::Read(const QCommandLineParser& parser) {
         throw TUsageError{"no address given"};
     }
     TGivenAddresses given;
-    for (const QByteArray& line : lines) {
-        Take(line, given);
+    QHash<QByteArray, int> seen;  // line -> where it was first
+    for (int i = 0; i < lines.size(); ++i) {
+        const auto first = seen.constFind(lines[i]);
+        if (first != seen.constEnd()) {
+            given.duplicates.push_back({Echoed(Shown(QString::fromUtf8(lines[i]))), *first});
+            continue;
+        }
+        seen.insert(lines[i], i + 1);
+        Take(lines[i], given);
     }
     return given;
 }
@@ -121,12 +142,22 @@ void ReportRefused(const TGivenAddresses& given, TCliOutput& output) {
                                              {"status", "Failed"},
                                              {"reason", refused.reason}});
     }
+    for (const TGivenAddresses::Duplicate& duplicate : given.duplicates) {
+        const QString why = QString("duplicate of line %1").arg(duplicate.firstLine);
+        output.Note(duplicate.text + ": " + why);
+        output.Result(
+            QString(),
+            QJsonObject{{"address", duplicate.text}, {"status", "Duplicate"}, {"reason", why}});
+    }
 }
 
 QString WritableFolder(const QString& path) {
     const QFileInfo folder(path);
-    if (!folder.isDir()) {
-        throw TUsageError{"no such folder: " + path};
+    if (!folder.exists() && !QDir().mkpath(path)) {
+        throw TUsageError{"cannot make the folder " + path};
+    }
+    if (!QFileInfo(path).isDir()) {
+        throw TUsageError{"not a folder: " + path};
     }
     if (::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) != 0) {
         throw TUsageError{"cannot write into " + path + ": permission denied"};
@@ -161,6 +192,18 @@ void AddDownloadOptions(QCommandLineParser& parser) {
                       "times, waiting longer each time (2 by default).",
                       "N", "2"});
     parser.addOption({"delay", "Wait SECONDS between two requests to one host.", "SECONDS", "0"});
+    parser.addOption({"speed-limit",
+                      "Give up on a movie that arrives at fewer than BYTES a second for the "
+                      "--speed-time (1024 by default).",
+                      "BYTES", "1024"});
+    parser.addOption({"speed-time",
+                      "How long a movie may arrive slower than the --speed-limit (30 seconds by "
+                      "default).",
+                      "SECONDS", "30"});
+    parser.addOption({"max-time",
+                      "Give up on a movie whose transfer takes more than SECONDS (no limit by "
+                      "default).",
+                      "SECONDS", "0"});
 }
 
 TCliDownloadOptions ReadDownloadOptions(const QCommandLineParser& parser) {
@@ -180,6 +223,16 @@ TCliDownloadOptions ReadDownloadOptions(const QCommandLineParser& parser) {
                           parser.value("retries") + "'"};
     }
     options.delayMs = Milliseconds(parser, "delay");
+    options.speedLimit = parser.value("speed-limit").toInt(&ok);
+    if (!ok || options.speedLimit < 0) {
+        throw TUsageError{"--speed-limit takes a number of bytes, not '" +
+                          parser.value("speed-limit") + "'"};
+    }
+    options.speedTime = Milliseconds(parser, "speed-time", false) / 1000;
+    if (options.speedTime < 1) {
+        throw TUsageError{"--speed-time takes a whole number of seconds above 0"};
+    }
+    options.maxTimeMs = Milliseconds(parser, "max-time");
     return options;
 }
 
@@ -191,15 +244,27 @@ void AddWarcOption(QCommandLineParser& parser) {
     parser.addOption({"warc",
                       "Also record every request and answer in the web archive FILE "
                       "(WARC 1.1; gzip-compressed records when it ends in .gz; a WACZ package "
-                      "when it ends in .wacz).",
+                      "when it ends in .wacz). A run again adds its records at the end of a "
+                      ".warc or .warc.gz; a .wacz package is never changed: the run writes "
+                      "FILE (2).wacz and says so.",
                       "FILE"});
 }
 
-std::unique_ptr<TWarcWriter> OpenWarc(const QCommandLineParser& parser) {
+std::unique_ptr<TWarcWriter> OpenWarc(const QCommandLineParser& parser, QString* note) {
     if (!parser.isSet("warc")) {
         return nullptr;
     }
-    auto warc = std::make_unique<TWarcWriter>(parser.value("warc"));
+    QString path = parser.value("warc");
+    if (path.endsWith(".wacz") && QFileInfo::exists(path)) {
+        // A package is only ever written whole: a run again writes a package of its own.
+        QString free = path;
+        for (int k = 2; QFileInfo::exists(free); ++k) {
+            free = NumberedPath(path, k);
+        }
+        *note = path + " exists: this run's archive goes to " + free;
+        path = free;
+    }
+    auto warc = std::make_unique<TWarcWriter>(path);
     const TOutcome opened = warc->Open("Vimbrel " VIMBREL_VERSION);
     if (!opened) {
         throw TUsageError{opened.reason};

@@ -24,9 +24,13 @@ class TGetCommand : public TCliCommand {
         const QString folder = WritableFolder(parser.value("to"));
         TCliDownloadOptions options = ReadDownloadOptions(parser);
         const TGivenAddresses given = TCliAddressOptions::Read(parser);
-        warc_ = OpenWarc(parser);
+        QString warcNote;
+        warc_ = OpenWarc(parser, &warcNote);
         options.warc = warc_.get();
         output_ = std::make_unique<TCliOutput>(parser.isSet("json"));
+        if (!warcNote.isEmpty()) {
+            output_->Note(warcNote);
+        }
         ReportRefused(given, *output_);
         std::vector<TFoundMovie> movies;
         for (const QString& address : given.addresses) {
@@ -39,7 +43,13 @@ class TGetCommand : public TCliCommand {
             done(output_->Failed() ? kExitFailure : kExitOk);
         });
     }
-    void Cancel() override { core_.CancelAll(); }
+    void Cancel() override {
+        core_.CancelAll();
+        if (output_) {
+            output_->Note("stopped");
+            output_->Summary(false);
+        }
+    }
 
   private:
     // The archive outlives the core, whose download may still be writing into it as it goes.
@@ -126,8 +136,12 @@ class TTabsCommand : public TCliCommand {
         if (!open.error.isEmpty()) {
             output.Failure(open.error);
         }
-        for (const QString& address : WebPagesAmong(open.tabs)) {
+        const QStringList pages = WebPagesAmong(open.tabs);
+        for (const QString& address : pages) {
             output.Result(address, QJsonObject{{"address", address}});
+        }
+        if (pages.isEmpty() && open.error.isEmpty()) {
+            output.Note("no web page is open in a desktop browser");
         }
         done(output.Failed() ? kExitFailure : kExitOk);
     }

@@ -8,6 +8,7 @@
 #include "app/cli/CliDownloads.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/ScanCommand.h"
+#include "logic/AddressResolution.h"
 #include "logic/WarcWriter.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
@@ -72,12 +73,16 @@ class TScanCommand : public TCliCommand {
         TCliDownloadOptions downloadOptions = ReadDownloadOptions(parser);
         const TGivenAddresses given = TCliAddressOptions::Read(parser);
         pages_ = given.addresses;
-        warc_ = OpenWarc(parser);
+        QString warcNote;
+        warc_ = OpenWarc(parser, &warcNote);
         downloadOptions.warc = warc_.get();
         options.archive = warc_.get();
         // Pages are scanned as the window shows them, with their movies playing or not.
         options.playFlash = settings_.PlayFlashInPages();
         output_ = std::make_unique<TCliOutput>(parser.isSet("json"));
+        if (!warcNote.isEmpty()) {
+            output_->Note(warcNote);
+        }
         ReportRefused(given, *output_);
         ShowConsoleMessages(parser.isSet("verbose"));
         downloads_ = std::make_unique<TCliDownloads>(core_, *output_, downloadOptions);
@@ -91,6 +96,10 @@ class TScanCommand : public TCliCommand {
         core_.CancelAll();
         scanner_.reset();
         plays_.reset();
+        if (output_) {
+            output_->Note("stopped");
+            output_->Summary(true);
+        }
     }
 
   private:
@@ -98,7 +107,7 @@ class TScanCommand : public TCliCommand {
     static void ShowConsoleMessages(bool show) {
         TBrowserPage::SetConsoleSink([show](const QString& page, const QString& message) {
             if (show) {
-                std::fprintf(stderr, "%s: %s\n", Printable(page).toLocal8Bit().constData(),
+                std::fprintf(stderr, "%s: %s\n", Shown(page).toLocal8Bit().constData(),
                              Printable(message).toLocal8Bit().constData());
             }
         });
@@ -107,7 +116,7 @@ class TScanCommand : public TCliCommand {
     // A line for the page itself, so a reader tells "no movies" from "not scanned".
     void PageEnded(const TPageScanResult& result) {
         output_->CountPage();
-        QJsonObject json{{"page", result.page},
+        QJsonObject json{{"page", ShownAddress(result.page)},
                          {"status", result.outcome ? "Scanned" : "Failed"},
                          {"movies", static_cast<int>(result.movies.size())}};
         if (!result.outcome) {
@@ -133,15 +142,18 @@ class TScanCommand : public TCliCommand {
                 output_->Note(note);
             }
             if (!result.outcome) {
-                output_->Failure(result.page + ": " + result.outcome.reason);
-                PageEnded(result);
-                Next();
-                return;
+                output_->Failure(Shown(result.page) + ": " + result.outcome.reason);
+                // A page that ran out of time still has the movies of its frames that loaded.
+                if (result.movies.empty()) {
+                    PageEnded(result);
+                    Next();
+                    return;
+                }
             }
             if (result.scriptsUnread > 0) {
                 output_->Note(QString("%1: %2 external scripts were not in the browser's cache "
                                       "and were not read")
-                                  .arg(result.page)
+                                  .arg(Shown(result.page))
                                   .arg(result.scriptsUnread));
             }
             if (playMs_ == 0 || result.movies.empty()) {
@@ -156,9 +168,10 @@ class TScanCommand : public TCliCommand {
                 TPlayedLoads loads;
                 for (const auto& [movie, play] : played) {
                     if (!play.failed.isEmpty()) {
-                        output_->Note(movie + ": did not play: " + play.failed);
+                        output_->Note(Shown(movie) + ": did not play: " + play.failed);
                     } else if (play.limitReached) {
-                        output_->Note(movie + ": loaded more than its limit; the rest was refused");
+                        output_->Note(Shown(movie) +
+                                      ": loaded more than its limit; the rest was refused");
                     }
                     loads[movie] = {play.loads, play.failed};
                 }
@@ -187,7 +200,7 @@ class TScanCommand : public TCliCommand {
             if (play != played.end()) {
                 AddPlayJson(json, play->second.loads, play->second);
             }
-            output_->Result(movie.address, json);
+            output_->Result(Shown(movie.address), json);
         }
         output_->CountMovies(index);
         PageEnded(result);
