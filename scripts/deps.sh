@@ -12,6 +12,7 @@ PACKAGES=(
   fp-utils-3.2.2 librsvg2-bin desktop-file-utils appstream dpkg-dev file groff-base bash-completion
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito curl wget openssl nodejs npm unzip
+  xvfb xdotool libxcb1-dev dbus-daemon at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
   chromium firefox-esr
 

@@ -12,11 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 #include <utility>
 
@@ -33,6 +36,7 @@
 #include "widgets/HtmlHlp.h"
 #include "widgets/LbSpeedButton.h"
 #include "widgets/ModalDialogs.h"
+#include "widgets/NamedComboBoxAccessible.h"
 #include "widgets/ReportList.h"
 #include "widgets/StatusBar.h"
 
@@ -282,7 +286,9 @@ void TMainFrm::ConnectHandlers() {
 }
 
 void TMainFrm::NameControlsForScreenReaders() {
+    InstallNamedComboBoxAccessibility();
     UrlComBox->setAccessibleName("Address");
+    UrlComBox->lineEdit()->setAccessibleName("Address");
     ShockwaveFlash1->setAccessibleName("Preview");
     WebBrowser1->setAccessibleName("Web page");
     ListView1->setAccessibleName("Internet Flash Movies");
@@ -293,6 +299,13 @@ void TMainFrm::NameControlsForScreenReaders() {
 }
 
 void TMainFrm::FormCreate() {
+    messageLimit_.setSingleShot(true);
+    connect(&messageLimit_, &QTimer::timeout, this, &TMainFrm::MessageOver);
+    quitLimit_.setSingleShot(true);
+    connect(&quitLimit_, &QTimer::timeout, this, [this] {
+        forceClose_ = true;
+        close();
+    });
     Download1->setEnabled(true);
     Download2->setEnabled(true);
     CopyFlash1->setEnabled(false);
@@ -381,16 +394,50 @@ bool TMainFrm::FormCloseQuery() const {
 }
 
 void TMainFrm::closeEvent(QCloseEvent* e) {
-    if (!FormCloseQuery()) {
+    if (!forceClose_ && !FormCloseQuery()) {
         e->ignore();  // the window stays until the work has ended
-        if (!quitWhenIdle_ && AskToStopAndQuit()) {
-            quitWhenIdle_ = true;
-            core_->CancelAll();
+        if (stopQuestion_ || quitWhenIdle_) {
+            return;  // asked already, or stopping to quit
+        }
+        workEndedWhileAsked_ = false;
+        const bool stop = AskToStopAndQuit();
+        if (workEndedWhileAsked_) {
+            // The question's reason has gone: the user asked to quit, so the window closes.
+            QTimer::singleShot(0, this, &QWidget::close);
+        } else if (stop) {
+            QuitSoon();
         }
         return;
     }
+    // Closed: nothing of this close request is left to close the window later.
+    quitWhenIdle_ = false;
+    forceClose_ = false;
+    quitLimit_.stop();
     FormClose();
     e->accept();
+}
+
+void TMainFrm::QuitSoon() {
+    quitWhenIdle_ = true;
+    core_->CancelAll();
+    StopClick();
+    if (!Busy()) {
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+    // Whatever has not ended within a second does not keep the program.
+    quitLimit_.start(1000);
+}
+
+void TMainFrm::WorkEnded() {
+    if (Busy()) {
+        return;
+    }
+    if (stopQuestion_) {
+        workEndedWhileAsked_ = true;
+        stopQuestion_->done(QDialog::Rejected);
+    } else if (quitWhenIdle_) {
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 void TMainFrm::FormClose() {

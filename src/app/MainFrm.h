@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>
+#include <QTimer>
 
 #include "logic/Core.h"
 #include "platform/Settings.h"
@@ -221,6 +222,12 @@ class TMainFrm : public QMainWindow {
     void EnableTransferCommands();
     // Asked when a close is requested while work runs: true to stop it and quit.
     bool AskToStopAndQuit();
+    // The close asked for while work ran: "Stop and quit" stops it and closes within a second.
+    void QuitSoon();
+    // Background work has ended: a close waiting for it, or a question about it, ends too.
+    void WorkEnded();
+    // A message has been shown long enough: the state shows again.
+    void MessageOver();
     // The preview follows its row: cleared when the row leaves the list.
     void FollowPreviewRow(TReportList* list, int row);
     // The preview's movie cannot be played: its row keeps the status it had, and tells why.
@@ -233,10 +240,15 @@ class TMainFrm : public QMainWindow {
     TCore* core_;
     TSettings settings_;
     bool changingPageInCode_ = false;
-    bool placeOnActivate_ = true;       // until the user has a place of their own
-    int previewFetches_ = 0;            // what the preview's movie is fetching
-    int pageFetches_ = 0;               // what the page's movies are fetching
-    bool quitWhenIdle_ = false;         // "Stop and quit" answered: closes once the work has ended
+    bool placeOnActivate_ = true;  // until the user has a place of their own
+    int previewFetches_ = 0;       // what the preview's movie is fetching
+    int pageFetches_ = 0;          // what the page's movies are fetching
+    bool quitWhenIdle_ = false;    // "Stop and quit" answered: closes once the work has ended
+    bool forceClose_ = false;      // the quit asked for closes now, whatever still runs
+    QTimer quitLimit_;             // how long a quit waits for the work to end
+    QTimer messageLimit_;          // how long a message stays before the state shows again
+    class QMessageBox* stopQuestion_ = nullptr;  // "Stop and quit?" while it is asked
+    bool workEndedWhileAsked_ = false;
     QPersistentModelIndex previewRow_;  // the row the preview plays
     TReportList* previewList_ = nullptr;
     TMovieStatus previewRowStatus_ = TMovieStatus::New;  // its status before it was previewed

@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "app/MainFrm.h"
 #include "web/FlashPlayer.h"
 #include "web/WebBrowser.h"
+#include "widgets/LbSpeedButton.h"
 #include "widgets/PaneFocus.h"
 #include "widgets/ReportList.h"
 
@@ -23,6 +25,15 @@ void TMainFrm::CreateKeyboardActions() {
     NextPane1->setShortcut(Qt::Key_F6);
     connect(NextPane1, &QAction::triggered, this, &TMainFrm::FocusNextPane);
     addAction(NextPane1);
+    // Tab follows the layout: the toolbar, the address bar, the tabs and their lists, the
+    // preview, the page.
+    const QList<QWidget*> order = {StopButton,     LbSpeedButton1,         LbSpeedButton2,
+                                   LbSpeedButton3, LbSpeedButton5,         UrlComBox,
+                                   LbSpeedButton6, PageControl1->tabBar(), ListView1,
+                                   ListView2,      ShockwaveFlash1,        WebBrowser1};
+    for (int i = 0; i + 1 < order.size(); ++i) {
+        setTabOrder(order[i], order[i + 1]);
+    }
     new TTabLeavesPanes({ShockwaveFlash1, WebBrowser1}, this);
 }
 

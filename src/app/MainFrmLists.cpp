@@ -87,6 +87,14 @@ void TMainFrm::ConnectSelection(TReportList* list) {
                 handle(deselected, false);
                 handle(selected, true);
             });
+    // Enter plays the focused row, as a click does.
+    connect(list, &TReportList::RowChosen, this, [this, list](int row) {
+        if (list == ListView1) {
+            ListView1SelectItem(row, true);
+        } else {
+            ListView2SelectItem(row, true);
+        }
+    });
 }
 
 // Gaining and losing the selection both play the row's movie.

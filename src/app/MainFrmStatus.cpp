@@ -4,8 +4,34 @@
 #include "app/MainFrm.h"
 #include "widgets/StatusBar.h"
 
+namespace {
+// The texts that say what the program is doing; any other is a message about something that
+// happened, which gives way to the state a while later.
+bool IsStateText(const QString& text) {
+    for (const char* state :
+         {"Done", "Stopped", "Openning Page ", "Downloading ", "downloading ", "Copying To: "}) {
+        if (text == state || (QString(state).endsWith(' ') && text.startsWith(state))) {
+            return true;
+        }
+    }
+    return false;
+}
+constexpr int kMessageMs = 10000;
+}  // namespace
+
 void TMainFrm::ShowStatus(const QString& text) {
     StatusBar1->SetText(text);
+    if (IsStateText(text)) {
+        messageLimit_.stop();
+        return;
+    }
+    messageLimit_.start(kMessageMs);
+}
+
+void TMainFrm::MessageOver() {
+    if (!Busy() && !IsStateText(StatusBar1->Text())) {
+        StatusBar1->SetText("Done");
+    }
 }
 
 void TMainFrm::SetProgress(int position) {

@@ -33,9 +33,7 @@ void TMainFrm::FinishCacheScan(const TOutcome& outcome) {
         // What could be read is listed all the same; the user learns what could not.
         ShowStatus("Not every cache could be read: " + outcome.reason);
     }
-    if (quitWhenIdle_ && !Busy()) {
-        QTimer::singleShot(0, this, &QWidget::close);
-    }
+    WorkEnded();
 }
 
 void TMainFrm::ArrangeToolbar() {

@@ -13,14 +13,20 @@
 #include "widgets/ModalDialogs.h"
 
 void TMainFrm::StopClick() {
-    if (core_->TransferRunning()) {
-        core_->StopTransfers();
+    const bool transfer = core_->TransferRunning();
+    if (transfer) {
+        core_->StopTransfers();  // which says "Stopped" once it has
     }
     // What the movies of the page and the preview are fetching ends too.
-    if (browserStarted_) {
-        WebBrowser1->Page()->StopPlayerFetches();
+    if (previewFetches_ + pageFetches_ > 0) {
+        if (browserStarted_) {
+            WebBrowser1->Page()->StopPlayerFetches();
+        }
+        ShockwaveFlash1->StopFetches();
+        if (!transfer) {
+            ShowStatus("Stopped");
+        }
     }
-    ShockwaveFlash1->StopFetches();
 }
 
 void TMainFrm::ShowStopState() {
@@ -56,8 +62,8 @@ void TMainFrm::ShowTransferRunning(bool running) {
     for (QAction* command : {Download1, Download2, CopyFlash1, CopyFlash2}) {
         command->setToolTip(why);
     }
-    if (!running && quitWhenIdle_ && !Busy()) {
-        QTimer::singleShot(0, this, &QWidget::close);
+    if (!running) {
+        WorkEnded();
     }
 }
 
@@ -74,6 +80,8 @@ bool TMainFrm::AskToStopAndQuit() {
     box.setEscapeButton(keep);
     box.setAccessibleName(windowTitle());
     box.setAccessibleDescription(box.text());
+    stopQuestion_ = &box;
     RunModal(box);
+    stopQuestion_ = nullptr;
     return box.clickedButton() == stop;
 }

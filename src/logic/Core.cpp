@@ -108,7 +108,8 @@ TOutcome TCore::StartCopy(const QString& folder) {
     connect(copy_, &TJob::Finished, this, [this, job = copy_](const TOutcome& outcome) {
         job->deleteLater();
         copy_ = nullptr;
-        FinishTransfer();
+        emit ProgressChanged(0);
+        emit StatusChanged(outcome.stopped ? "Stopped" : "Done");
         emit CopyFinished(outcome);
         emit TransferRunningChanged(TransferRunning());
     });

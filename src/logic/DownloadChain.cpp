@@ -134,6 +134,9 @@ void TDownloadChain::SelectNextDownload() {
         DownloadRow = i;
         downloadRowRef_ = ref;
         DownloadUrl = row.address;
+        if (row.status == TMovieStatus::Failed) {
+            list_.SetStatus(i, TMovieStatus::New);  // tried again: no longer failed
+        }
         asked_ = RequestOf(row);
         const QString name = DiskFileName(MovieFileName(DownloadUrl));
         if (name.isEmpty()) {
@@ -289,7 +292,8 @@ void TDownloadChain::FinishDownload(const TDownloadResult& result) {
     }
     emit RowFinished(row, url, result);
     emit ProgressChanged(0);
-    emit StatusChanged("Done");
+    // "Done" for work that ended; a stop says what happened.
+    emit StatusChanged(cancelled_ ? "Stopped" : "Done");
     GoOn();
 }
 

@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <algorithm>
+#include <optional>
 
 #include "logic/AddressResolution.h"
 #include "platform/Digest.h"
@@ -13,6 +16,9 @@
 
 namespace {
 const char* const kJournal = "loads.jsonl";
+constexpr qint64 kLineBytes = 64 * 1024;
+constexpr qint64 kReadBytes = 4 * 1024 * 1024;  // read from the end of a longer journal
+constexpr qint64 kCompactAtBytes = 2 * 1024 * 1024;
 
 QJsonObject Written(const TLoadedFile& file) {
     return {{"address", file.address},
@@ -41,12 +47,30 @@ QString TLoadJournal::MovieFolder(const QString& folder, const QString& movie) {
     return folder + "/" + TDigest::Of(TDigest::Kind::Sha1, movie.toUtf8()).toHex().left(16);
 }
 
+QString TLoadJournal::CopyPath(const QString& folder, const QString& movie,
+                               const QString& address) {
+    return MovieFolder(folder, movie) + "/" +
+           TDigest::Of(TDigest::Kind::Sha1, address.toUtf8()).toHex().left(16);
+}
+
 void TLoadJournal::Append(const QString& folder, const QString& movie, const TLoadedFile& file) {
     const QString copies = MovieFolder(folder, movie);
     QDir().mkpath(copies);
     QFile journal(copies + "/" + kJournal);
-    if (journal.open(QIODevice::Append)) {
-        journal.write(QJsonDocument(Written(file)).toJson(QJsonDocument::Compact) + "\n");
+    if (!journal.open(QIODevice::Append)) {
+        return;
+    }
+    journal.write(QJsonDocument(Written(file)).toJson(QJsonDocument::Compact) + "\n");
+    journal.close();
+    // Each play appends its loads again: past its bound the journal keeps only the latest.
+    if (journal.size() > kCompactAtBytes) {
+        QSaveFile compacted(journal.fileName());
+        if (compacted.open(QIODevice::WriteOnly)) {
+            for (const TLoadedFile& kept : Kept(folder, movie)) {
+                compacted.write(QJsonDocument(Written(kept)).toJson(QJsonDocument::Compact) + "\n");
+            }
+            compacted.commit();
+        }
     }
 }
 
@@ -57,10 +81,16 @@ std::vector<TLoadedFile> TLoadJournal::Kept(const QString& folder, const QString
     if (!journal.open(QIODevice::ReadOnly)) {
         return loads;
     }
+    if (journal.size() > kReadBytes) {
+        journal.seek(journal.size() - kReadBytes);
+        journal.readLine(kReadBytes);  // the rest of a line cut by the seek
+    }
     const QString copies = QDir::cleanPath(MovieFolder(folder, movie)) + "/";
-    for (int lines = 0; lines < limits.files && !journal.atEnd(); ++lines) {
-        const QJsonObject line = QJsonDocument::fromJson(journal.readLine(64 * 1024)).object();
-        TLoadedFile file = Read(line);
+    // The latest line of each address, in the order of the latest loads.
+    QHash<QString, qsizetype> latest;
+    std::vector<std::optional<TLoadedFile>> lines;
+    while (!journal.atEnd()) {
+        TLoadedFile file = Read(QJsonDocument::fromJson(journal.readLine(kLineBytes)).object());
         if (!IsHttpAddress(file.address)) {
             continue;  // a torn or foreign line
         }
@@ -69,14 +99,21 @@ std::vector<TLoadedFile> TLoadJournal::Kept(const QString& folder, const QString
             !QFileInfo::exists(file.localFile)) {
             file.localFile.clear();
         }
-        const auto same = std::find_if(loads.begin(), loads.end(), [&](const TLoadedFile& f) {
-            return f.address == file.address;
-        });
-        if (same != loads.end()) {
-            *same = file;
-        } else {
-            loads.push_back(file);
+        const auto earlier = latest.constFind(file.address);
+        if (earlier != latest.constEnd()) {
+            lines[*earlier].reset();
         }
+        latest.insert(file.address, lines.size());
+        lines.push_back(std::move(file));
+    }
+    for (auto& line : lines) {
+        if (line) {
+            loads.push_back(std::move(*line));
+        }
+    }
+    // At most a movie's budget of files: the latest.
+    if (loads.size() > static_cast<size_t>(limits.files)) {
+        loads.erase(loads.begin(), loads.end() - limits.files);
     }
     return loads;
 }

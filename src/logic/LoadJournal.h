@@ -29,10 +29,13 @@ class TLoadJournal {
   public:
     // The folder of the copies of the movie known as movie (its address, or its file's path).
     static QString MovieFolder(const QString& folder, const QString& movie);
+    // Where the copy of what address answered is kept: one file per address, so a copy only
+    // ever holds what its own address gave, whichever play fetched it last.
+    static QString CopyPath(const QString& folder, const QString& movie, const QString& address);
     // Appends a load to the movie's journal.
     static void Append(const QString& folder, const QString& movie, const TLoadedFile& file);
-    // What the movie loaded, as far as the copies are still there (at most as many as a movie's
-    // budget allows).
+    // What the movie loaded, as far as the copies are still there: the latest load of each
+    // address, at most as many as a movie's budget allows.
     static std::vector<TLoadedFile> Kept(const QString& folder, const QString& movie,
                                          const TLoadLimits& limits = {});
 };

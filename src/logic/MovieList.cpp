@@ -120,6 +120,20 @@ QVariant TWebMovieModel::Cell(const TMovieRow& movie, int row, int column) const
     return {};
 }
 
+QString TWebMovieModel::Spoken(const TMovieRow& movie) const {
+    const int loads = static_cast<int>(movie.loads.size());
+    QString text = LastPathPart(movie.address) + ", " + StatusText(movie.status);
+    if (loads > 0) {
+        text += QString(", %1 %2").arg(loads).arg(loads == 1 ? "load" : "loads");
+    }
+    return text + ", " + movie.address;
+}
+
+QString TCacheMovieModel::Spoken(const TMovieRow& movie) const {
+    return LastPathPart(movie.localFile) + ", " + QString::number(movie.size) + " bytes, " +
+           movie.localFile;
+}
+
 QVariant TCacheMovieModel::Cell(const TMovieRow& movie, int, int column) const {
     switch (column) {
         case IndexColumn:
@@ -147,6 +161,9 @@ QVariant TMovieListModel::data(const QModelIndex& index, int role) const {
                                        : QVariant();
         case Qt::ToolTipRole:
             return ToolTip(row);
+        case Qt::AccessibleTextRole:
+            // A row is heard by what it is, not by its number.
+            return index.column() == 0 ? QVariant(Spoken(row)) : QVariant();
         case Qt::AccessibleDescriptionRole: {
             const QString text = Description(row);
             return text.isEmpty() ? QVariant() : QVariant(text);

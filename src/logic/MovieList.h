@@ -75,6 +75,8 @@ class TMovieListModel : public QAbstractTableModel {
     // What the row says of itself before what it loaded and how its preview went.
     virtual QString Summary(const TMovieRow& movie) const = 0;
     virtual QString ToolTip(const TMovieRow& movie) const = 0;
+    // What a screen reader says for the row: what it is first ("red.swf, New, 2 loads, …").
+    virtual QString Spoken(const TMovieRow& movie) const = 0;
     // The name the movie's loads are recorded under.
     virtual const QString& MovieKey(const TMovieRow& movie) const = 0;
     QString Description(const TMovieRow& row) const;
@@ -111,6 +113,7 @@ class TWebMovieModel : public TMovieListModel {
     QVariant Cell(const TMovieRow& movie, int row, int column) const override;
     QString Summary(const TMovieRow& movie) const override;
     QString ToolTip(const TMovieRow& movie) const override;
+    QString Spoken(const TMovieRow& movie) const override;
     const QString& MovieKey(const TMovieRow& movie) const override { return movie.address; }
 };
 
@@ -125,5 +128,6 @@ class TCacheMovieModel : public TMovieListModel {
     QVariant Cell(const TMovieRow& movie, int row, int column) const override;
     QString Summary(const TMovieRow& movie) const override;
     QString ToolTip(const TMovieRow& movie) const override;
+    QString Spoken(const TMovieRow& movie) const override;
     const QString& MovieKey(const TMovieRow& movie) const override { return movie.localFile; }
 };

@@ -405,6 +405,7 @@ void TPlayerServiceCore::EndPlayer(quint64 id) {
         client->second.players.erase(id);
     }
     players_.erase(it);
+    SchedulePrune();  // what it played may go now
 }
 
 QString TPlayerServiceCore::Play(quint64 client, const TMovieToPlay& movie) {
@@ -750,9 +751,9 @@ void TPlayerServiceCore::StartLoad(Player& player, Connection connection,
         RefuseAtOnce(player, connection, file, ticket.refused, ticket.limitReached);
         return;
     }
-    const QString copies = TLoadJournal::MovieFolder(player.movie.loadsFolder, player.movie.name);
-    QDir().mkpath(copies);
-    const QString copy = copies + "/" + QString::number(ticket.number);
+    const QString copy =
+        TLoadJournal::CopyPath(player.movie.loadsFolder, player.movie.name, file.address);
+    QDir().mkpath(QFileInfo(copy).path());
     const quint64 key = nextFetch_++;
     auto fetch = std::make_unique<TServiceFetch>(
         file.address, player.allowPrivateLoads, copy, clients_.at(player.client).archive,
@@ -912,18 +913,24 @@ void TPlayerServiceCore::SchedulePrune() {
 
 void TPlayerServiceCore::Prune() {
     if (pruning_) {
-        return;  // the last one is still at work: the next round tries again
+        pruneDue_.start();  // the last one is still at work: tried again after the delay
+        return;
     }
     pruneDue_.invalidate();
     if (pruner_.joinable()) {
         pruner_.join();
     }
     pruning_ = true;
-    pruner_ = std::thread([this] {
-        const qint64 limit = TSettings(ProgramFolders()).StoreLimitBytes();
-        PruneFolder(TUrlCacheStore::Shared().Folder(), limit, {".index", ".lock"});
-        PruneFolder(PreviewLoadsFolder(), limit);
-        PruneFolder(PageLoadsFolder(), limit);
+    // One limit for all the copies together; the movies players are playing stay.
+    TPruneKeep keep{{".index", ".lock"}, {}};
+    for (const auto& [id, player] : players_) {
+        if (!player.file.isEmpty()) {
+            keep.paths.insert(QDir::cleanPath(player.file));
+        }
+    }
+    pruner_ = std::thread([this, keep] {
+        PruneFolders({TUrlCacheStore::Shared().Folder(), PreviewLoadsFolder(), PageLoadsFolder()},
+                     TSettings(ProgramFolders()).StoreLimitBytes(), keep);
         pruning_ = false;
     });
 }

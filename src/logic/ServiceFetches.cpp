@@ -128,7 +128,7 @@ void ArchiveKeptAnswer(TJobThread& thread, std::shared_ptr<TWarcWriter> archive,
     if (!archive) {
         return;
     }
-    thread.Run([archive, answer, size, file] {
+    thread.Run([archive, answer, size, file, coming = TWarcWriter::RecordComing(archive)] {
         archive->RecordFile(answer.url, answer.request,
                             ArchivedResponseHead({}, answer.head, size, false), file);
     });

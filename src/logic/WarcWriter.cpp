@@ -22,6 +22,7 @@
 
 namespace {
 constexpr size_t kCopyBuffer = 1024 * 1024;
+constexpr int kComingWaitSeconds = 30;  // for records on their way when an archive is saved
 
 QByteArray NewRecordId() {
     return "<urn:uuid:" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + ">";
@@ -481,6 +482,7 @@ bool FinishPackage(TZipWriter& zip, qint64 warcBytes, const std::vector<TIndexed
 }  // namespace
 
 TOutcome TWarcWriter::Close() {
+    WaitForComingRecords();
     if (!package_ || !zip_) {
         return Error().isEmpty() ? TOutcome::Done() : TOutcome::Failed(Error());
     }
@@ -516,7 +518,27 @@ std::unique_ptr<TWarcWriter> TWarcWriter::Spool(const QString& folder, const QSt
     return spool;
 }
 
+std::shared_ptr<void> TWarcWriter::RecordComing(const std::shared_ptr<TWarcWriter>& writer) {
+    {
+        std::lock_guard<std::mutex> lock(writer->comingMutex_);
+        ++writer->coming_;
+    }
+    // The token keeps the writer it counts on.
+    return std::shared_ptr<void>(nullptr, [writer](void*) {
+        std::lock_guard<std::mutex> lock(writer->comingMutex_);
+        --writer->coming_;
+        writer->comingDone_.notify_all();
+    });
+}
+
+void TWarcWriter::WaitForComingRecords() {
+    std::unique_lock<std::mutex> lock(comingMutex_);
+    comingDone_.wait_for(lock, std::chrono::seconds(kComingWaitSeconds),
+                         [this] { return coming_ == 0; });
+}
+
 TOutcome TWarcWriter::SaveAs(const QString& target) {
+    WaitForComingRecords();
     // What is recorded by now; records added meanwhile go after it and are not copied.
     qint64 size = 0;
     std::vector<TIndexedRecord> indexed;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -66,10 +67,14 @@ class TWarcWriter final : public TResponseRecorder {
                     const QString& bodyFile);
     // A metadata record about url: text, as a "note" field.
     bool Note(const QString& url, const QByteArray& text);
+    // Marks a record on its way from another thread until the token returned goes: SaveAs waits
+    // for such records (a while at most), so what was told as loaded is in what is saved.
+    static std::shared_ptr<void> RecordComing(const std::shared_ptr<TWarcWriter>& writer);
 
   private:
     TWarcWriter(const QString& path, bool spool);
     void WriteInfo();
+    void WaitForComingRecords();
     class RecordOut;
     class TStream;
     using BlockWriter = std::function<bool(RecordOut&)>;
@@ -102,6 +107,9 @@ class TWarcWriter final : public TResponseRecorder {
     mutable std::mutex errorMutex_;
     QString error_;
     std::unique_ptr<TResponseRecorder> own_;
+    std::mutex comingMutex_;
+    std::condition_variable comingDone_;
+    int coming_ = 0;
 };
 
 // "sha1:" and the base-32 digest of data, as WARC digests are written.

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -91,6 +92,11 @@ int OpenUnnamedFile(const QString& folder) {
         }
     }
     return fd;
+}
+
+bool IsAtomicFileTemporary(const QString& fileName) {
+    static const QRegularExpression temporary(R"(^\..*\.vimbrel-[A-Za-z0-9]{6}$)");
+    return temporary.match(fileName).hasMatch();
 }
 
 TAtomicFile::TAtomicFile(const QString& target)

@@ -25,6 +25,9 @@ TOutcome CopyFileAtomic(const QString& source, const QString& target,
 // So nothing saved there can land outside root, whatever the folder held before.
 TOutcome MakeFolderInside(const QString& root, const QString& relative);
 
+// Whether a file's name is one TAtomicFile writes under before its commit.
+bool IsAtomicFileTemporary(const QString& fileName);
+
 // A file written under a hidden temporary name beside its target and renamed into place only by
 // Commit(); anything else (a failure, Cancel(), destruction) removes the temporary and leaves an
 // existing target as it was. The new file takes the permissions of the one it replaces. After a

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/FileOps.h"
+
 namespace {
-constexpr qint64 kRecentMs = 60 * 1000;
+// A temporary untouched this long was left by a writer that died.
+constexpr qint64 kWritingMs = 60 * 60 * 1000;
 
 struct Found {
     QString path;
@@ -19,26 +22,31 @@ struct Found {
 };
 }  // namespace
 
-qint64 PruneFolder(const QString& folder, qint64 maxBytes, const QSet<QString>& keep) {
+qint64 PruneFolders(const QStringList& folders, qint64 maxBytes, const TPruneKeep& keep) {
     std::vector<Found> files;
     qint64 total = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        total += info.size();
-        if (!keep.contains(info.fileName())) {
-            files.push_back(
-                {info.filePath(), info.size(), info.lastModified().toMSecsSinceEpoch()});
+    const qint64 writing = QDateTime::currentMSecsSinceEpoch() - kWritingMs;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            const qint64 modifiedMs = info.lastModified().toMSecsSinceEpoch();
+            total += info.size();
+            const bool beingWritten =
+                IsAtomicFileTemporary(info.fileName()) && modifiedMs > writing;
+            if (!beingWritten && !keep.names.contains(info.fileName()) &&
+                !keep.paths.contains(QDir::cleanPath(info.filePath()))) {
+                files.push_back({info.filePath(), info.size(), modifiedMs});
+            }
         }
     }
     std::sort(files.begin(), files.end(),
               [](const Found& a, const Found& b) { return a.modifiedMs < b.modifiedMs; });
-    const qint64 recent = QDateTime::currentMSecsSinceEpoch() - kRecentMs;
     qint64 removed = 0;
     for (const Found& file : files) {
-        if (total - removed <= maxBytes || file.modifiedMs > recent) {
+        if (total - removed <= maxBytes) {
             break;
         }
         if (QFile::remove(file.path)) {

@@ -16,6 +16,7 @@
 
 #include "platform/BodyDecoding.h"
 #include "platform/CacheEntryReaders.h"
+#include "platform/Digest.h"
 #include "platform/FileOps.h"
 
 namespace {
@@ -256,6 +257,43 @@ bool IsMovieFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) && HasMovieSignature(file.read(3));
 }
 
+namespace {
+// The SHA-256 of a file, read again only when its size or time has changed.
+QByteArray ContentKey(const QString& path) {
+    static std::mutex mutex;
+    static QHash<QString, std::pair<QString, QByteArray>> known;  // path -> size:time, digest
+    const QFileInfo info(path);
+    const QString stamp =
+        QString("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = known.constFind(path);
+        if (it != known.constEnd() && it->first == stamp) {
+            return it->second;
+        }
+    }
+    const QByteArray digest = TDigest::OfFile(TDigest::Kind::Sha256, path);
+    std::lock_guard<std::mutex> lock(mutex);
+    known.insert(path, {stamp, digest});
+    return digest;
+}
+}  // namespace
+
+std::vector<TUrlCacheEntry> OncePerMovie(std::vector<TUrlCacheEntry> entries) {
+    std::vector<TUrlCacheEntry> once;
+    QSet<QByteArray> seen;
+    for (TUrlCacheEntry& entry : entries) {
+        // A browser's cache is listed as it is: the same movie there is another entry.
+        const bool fetchedHere = entry.browser.isEmpty() || entry.browser == kPreviewSource;
+        const QByteArray key = fetchedHere ? ContentKey(entry.localFileName) : QByteArray();
+        if (key.isEmpty() || !seen.contains(key)) {
+            seen.insert(key);
+            once.push_back(std::move(entry));
+        }
+    }
+    return once;
+}
+
 std::vector<TUrlCacheEntry> EnumerateUrlCache(TUrlCacheStore& store,
                                               const std::vector<TCacheFolder>& folders,
                                               TOutcome* indexKept) {
@@ -291,5 +329,5 @@ std::vector<TUrlCacheEntry> EnumerateUrlCache(TUrlCacheStore& store,
     for (const auto& item : store.Items()) {
         list(item, QString());
     }
-    return out;
+    return OncePerMovie(std::move(out));
 }

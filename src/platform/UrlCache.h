@@ -14,6 +14,10 @@
 
 class QIODevice;
 
+// The entries with the first of each content among those the program fetched itself: one movie
+// it stored twice is listed once. Entries of browsers' caches all stay.
+std::vector<TUrlCacheEntry> OncePerMovie(std::vector<TUrlCacheEntry> entries);
+
 // The URL cache as the cache scan walks it: the movies the preview fetched into the store, then
 // the movies of each browser cache folder, copied into the store (bodies decoded) unless copied
 // before, then any other file of the store; each store file once. Browser folders are only read.

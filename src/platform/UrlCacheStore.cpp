@@ -177,11 +177,19 @@ QString TUrlCacheStore::PathElsewhere(const QString& address) {
 TOutcome TUrlCacheStore::Record(const QString& address, const QString& origin, Writing writing) {
     std::lock_guard<std::mutex> lock(mutex_);
     const int at = ItemFor(address);
+    QStringList& origins = items_[static_cast<size_t>(at)].origins;
+    if (!origin.contains('|')) {
+        // The program's own fetch ("preview"): one mark that every movie it fetched carries.
+        if (origins.contains(origin)) {
+            return TOutcome::Done();
+        }
+        origins << origin;
+        return writing == Writing::Now || ++unsaved_ >= kSaveEvery ? Save() : TOutcome::Done();
+    }
     if (byOrigin_.contains(origin)) {
         return TOutcome::Done();
     }
     // A cache file that changed replaces what it gave before.
-    QStringList& origins = items_[static_cast<size_t>(at)].origins;
     const QString source = origin.section('|', 0, 0) + '|';
     for (const QString& old : origins) {
         if (old.startsWith(source)) {

@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include "logic/Job.h"
+#include "widgets/NewFolder.h"
 
 namespace {
 constexpr int kPathRole = Qt::UserRole;
@@ -45,7 +47,8 @@ std::optional<QString> AcceptedFolder(const QString& path) {
     return folder == "/" ? folder : folder + '/';
 }
 
-TBrowseFolderDialog::TBrowseFolderDialog(const QString& home, QWidget* parent) : QDialog(parent) {
+TBrowseFolderDialog::TBrowseFolderDialog(const QString& home, QWidget* parent)
+    : QDialog(parent), home_(home) {
     setObjectName("BrowseFolderDialog");
     setWindowTitle("Browse For Folder");
     setFont(FormFont(13));
@@ -65,17 +68,7 @@ TBrowseFolderDialog::TBrowseFolderDialog(const QString& home, QWidget* parent) :
     Label1->setGeometry(8, 292, 42, 16);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
-    Edit1->setReadOnly(true);
     Edit1->setGeometry(64, 292, 329, 24);
-    // It echoes the tree's choice: no caret, no focus, the face of a label, so it never looks
-    // like a box that takes typing.
-    Edit1->setFocusPolicy(Qt::NoFocus);
-    Edit1->setFrame(false);
-    Edit1->setBackgroundRole(QPalette::Window);
-    Edit1->setAutoFillBackground(false);
-    QPalette flat = Edit1->palette();
-    flat.setColor(QPalette::Base, flat.color(QPalette::Window));
-    Edit1->setPalette(flat);
     Edit1->setAccessibleName("Folder");
     Button1 = new QPushButton("OK", this);
     Button1->setObjectName("Button1");
@@ -84,8 +77,20 @@ TBrowseFolderDialog::TBrowseFolderDialog(const QString& home, QWidget* parent) :
     Button2 = new QPushButton("Cancel", this);
     Button2->setObjectName("Button2");
     Button2->setGeometry(304, 336, 90, 28);
+    NewFolderButton = new QPushButton("Make New Folder", this);
+    NewFolderButton->setObjectName("NewFolderButton");
+    NewFolderButton->setGeometry(8, 336, 130, 28);
+    NewFolderButton->setAutoDefault(false);
+    NewFolderButton->setEnabled(false);
+    Note = new QLabel(this);
+    Note->setObjectName("Note");
+    Note->setGeometry(64, 317, 329, 17);
+    Note->setWordWrap(true);
+    ShellTreeView1->setAccessibleName("Folders");
     setTabOrder(ShellTreeView1, Button1);
     setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Edit1);
+    setTabOrder(Edit1, NewFolderButton);
     setAccessibleName(windowTitle());
     setAccessibleDescription(Label2->text());
 
@@ -104,9 +109,17 @@ TBrowseFolderDialog::TBrowseFolderDialog(const QString& home, QWidget* parent) :
             [this](QTreeWidgetItem* node) { FillChildren(node); });
     connect(ShellTreeView1, &QTreeWidget::currentItemChanged, this,
             [this] { ShellTreeView1Change(); });
+    connect(Edit1, &QLineEdit::textEdited, this, [this] {
+        typed_ = true;
+        Note->clear();
+    });
+    connect(ShellTreeView1, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* node) { RenameNewFolder(node); });
+    connect(NewFolderButton, &QPushButton::clicked, this, [this] { NewFolderClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] {
-        Button1Click();
-        done(QDialog::Accepted);
+        if (Button1Click()) {
+            done(QDialog::Accepted);
+        }
     });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -221,10 +234,88 @@ bool TBrowseFolderDialog::SelectPath(const QString& path) {
 void TBrowseFolderDialog::ShellTreeView1Change() {
     QTreeWidgetItem* node = ShellTreeView1->currentItem();
     Edit1->setText(node ? node->data(0, kPathRole).toString() : QString());
+    typed_ = false;
+    Note->clear();
+    NewFolderButton->setEnabled(node != nullptr);
 }
 
-void TBrowseFolderDialog::Button1Click() {
+bool TBrowseFolderDialog::Button1Click() {
+    if (typed_) {
+        const std::optional<QString> typed = TypedFolder(Edit1->text(), home_);
+        if (!typed) {
+            Note->setText(QString("There is no folder %1").arg(Edit1->text().trimmed()));
+            Edit1->setFocus();
+            return false;
+        }
+        if (!SelectPath(*typed)) {
+            Edit1->setText(*typed);  // a folder the tree does not show, such as a hidden one
+        }
+    }
     if (auto folder = AcceptedFolder(Edit1->text())) {
         ChosenFolder = *folder;
     }
+    return true;
+}
+
+void TBrowseFolderDialog::NewFolderClick() {
+    QTreeWidgetItem* node = ShellTreeView1->currentItem();
+    if (!node) {
+        return;
+    }
+    const QString parent = node->data(0, kPathRole).toString();
+    NewFolderButton->setEnabled(false);
+    Note->clear();
+    // Made off the user-interface thread, as folders are read: a hung mount never blocks.
+    struct TMade {
+        TFolderChange change;
+        QStringList names;
+    };
+    RunInBackground<TMade>(
+        this,
+        [parent] {
+            TMade made{MakeNewFolder(parent), {}};
+            made.names = FolderNames(parent);
+            return made;
+        },
+        [this, parent](const TMade& made) {
+            NewFolderButton->setEnabled(ShellTreeView1->currentItem() != nullptr);
+            if (made.change.path.isEmpty()) {
+                Note->setText(made.change.error.isEmpty() ? "Could not make a folder"
+                                                          : made.change.error);
+                return;
+            }
+            ShowFolders(parent, made.names);
+            if (!SelectPath(made.change.path)) {
+                return;
+            }
+            // The new folder is named where it shows, as in any file manager.
+            QTreeWidgetItem* made_node = ShellTreeView1->currentItem();
+            made_node->setFlags(made_node->flags() | Qt::ItemIsEditable);
+            namingPath_ = made.change.path;
+            ShellTreeView1->setFocus();
+            ShellTreeView1->editItem(made_node, 0);
+        });
+}
+
+void TBrowseFolderDialog::RenameNewFolder(QTreeWidgetItem* node) {
+    const QString path = node->data(0, kPathRole).toString();
+    if (namingPath_.isEmpty() || path != namingPath_) {
+        return;
+    }
+    namingPath_.clear();
+    const QString name = node->text(0);
+    // After the editor has closed: the node is replaced by the folder as it is on disk.
+    QTimer::singleShot(0, this, [this, path, name] {
+        const TFolderChange renamed = RenameFolder(path, name);
+        const QString parent = QFileInfo(path).path();
+        for (QTreeWidgetItemIterator it(ShellTreeView1); *it; ++it) {
+            if ((*it)->data(0, kPathRole).toString() == path) {
+                delete *it;
+                break;
+            }
+        }
+        ShowFolders(parent, FolderNames(parent));
+        SelectPath(renamed.path.isEmpty() ? path : renamed.path);
+        Note->setText(renamed.error);
+    });
 }

@@ -77,7 +77,20 @@ void TTabLeavesPanes::KeepPlace(int pane) {
     }
 }
 
+void TTabLeavesPanes::NameKeyWidgets() {
+    // The widget a view makes to take its keys is heard by the view's name.
+    for (const QPointer<QWidget>& pane : panes_) {
+        QWidget* const keys = pane ? KeyWidget(pane) : nullptr;
+        if (keys && keys != pane && keys->accessibleName() != pane->accessibleName()) {
+            keys->setAccessibleName(pane->accessibleName());
+        }
+    }
+}
+
 bool TTabLeavesPanes::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        NameKeyWidgets();
+    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
         return false;
     }

@@ -19,7 +19,8 @@ QWidget* NextStop(const QList<QWidget*>& stops, const QWidget* focus);
 // a movie playing there included): while the focus is inside a pane they move it to the controls
 // around it, like Tab anywhere else. Every other key still reaches the pane. A web view makes the
 // widget that takes its keys when it first shows a page, and the toolkit then moves the view to
-// the end of the tab order: each pane is put back where it stood before a Tab is handled.
+// the end of the tab order: each pane is put back where it stood before a Tab is handled, and
+// that widget is named as its pane is.
 class TTabLeavesPanes : public QObject {
     Q_OBJECT
   public:
@@ -31,6 +32,7 @@ class TTabLeavesPanes : public QObject {
 
   private:
     void KeepPlace(int pane);
+    void NameKeyWidgets();
 
     QList<QPointer<QWidget>> panes_;
     QList<QPointer<QWidget>> before_;  // what stands before each pane in the tab order

@@ -1,6 +1,7 @@
 #include "widgets/ReportList.h"
 
 #include <QAccessible>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -77,8 +78,25 @@ void TReportList::FillWidth() {
     filling_ = false;
 }
 
+void TReportList::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    const bool byKeyboard =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+        event->reason() == Qt::ShortcutFocusReason || event->reason() == Qt::OtherFocusReason;
+    if (byKeyboard && model() && model()->rowCount() > 0 && !selectionModel()->hasSelection()) {
+        const QModelIndex row = currentIndex().isValid() ? currentIndex() : model()->index(0, 0);
+        selectionModel()->setCurrentIndex(
+            row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
 void TReportList::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && current.isValid()) {
+        emit RowChosen(current.row());
+        event->accept();
+        return;
+    }
     if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) && current.isValid() &&
         event->modifiers() == Qt::NoModifier) {
         const QModelIndex tick = current.siblingAtColumn(0);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -64,6 +65,11 @@ TEST(Accessibility, ControlsAreNamedStatusAndProgressFollowTheWork) {
     TMainFrm frm(TestFolders());
     frm.show();
     EXPECT_EQ(Reader(frm.UrlComBox)->text(QAccessible::Name), "Address");
+    // Filled, the box is still heard as "Address", whichever part of it has the focus.
+    frm.UrlComBox->setEditText("http://h/page.html");
+    EXPECT_EQ(Reader(frm.UrlComBox)->text(QAccessible::Name), "Address");
+    EXPECT_EQ(Reader(frm.UrlComBox->lineEdit())->text(QAccessible::Name), "Address");
+    EXPECT_EQ(Reader(frm.UrlComBox)->text(QAccessible::Value), "http://h/page.html");
     EXPECT_EQ(Reader(frm.ShockwaveFlash1)->text(QAccessible::Name), "Preview");
     EXPECT_EQ(Reader(frm.ListView1)->text(QAccessible::Name), "Internet Flash Movies");
     EXPECT_EQ(Reader(frm.ListView2)->text(QAccessible::Name), "IE Cache Files");

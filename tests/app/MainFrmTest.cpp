@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -278,6 +280,59 @@ TEST_F(MainFrmTest, CloseIsRefusedWhileAnyWorkRunsAndACopysEndShowsDone) {
     EXPECT_EQ(frm->StatusBar1->Text(), "Done");
     EXPECT_EQ(frm->ProgressBar->value(), 0);
     EXPECT_TRUE(frm->close());
+}
+
+// Closing is one decision. Work that ends while "Stop and quit?" is asked ends the question and
+// closes the window, as the user asked; a second close request meanwhile asks nothing more;
+// "Stop and quit" quits within a second; "Keep downloading" keeps the window, and nothing later
+// closes it.
+TEST_F(MainFrmTest, CloseIsOneDecisionWhateverHappensMeanwhile) {
+    {
+        TBusyChain busy(*frm);
+        ASSERT_TRUE(busy.Started());
+        int asked = 0;
+        TModalAnswers whileAsked([&](QDialog& box) {
+            ++asked;
+            frm->close();  // a second request while asked: no second question
+            EXPECT_TRUE(frm->isVisible());
+            box.open();
+            busy.Finish();  // the download ends while the question is up
+            EXPECT_TRUE(WaitUntil([&] { return !box.isVisible(); }, 10000));
+            return box.result();
+        });
+        frm->Exit1->trigger();
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(WaitUntil([&] { return !frm->isVisible(); }, 2000));
+    }
+    for (const char* answer : {"Stop and quit", "Keep downloading"}) {
+        frm->show();
+        TBusyChain busy(*frm);
+        ASSERT_TRUE(busy.Started());
+        {
+            TModalAnswers answers([&](QDialog& box) { return PressButton(box, answer); });
+            frm->Exit1->trigger();
+        }
+        const bool quit = QString(answer) == "Stop and quit";
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(WaitUntil([&] { return !frm->isVisible(); }, 1500), quit) << answer;
+        if (quit) {
+            EXPECT_LT(took.elapsed(), 1100);
+            continue;
+        }
+        busy.Finish();
+        EXPECT_TRUE(WaitUntil([&] { return !frm->Busy(); }));
+        QTest::qWait(1500);  // longer than any quit waits
+        EXPECT_TRUE(frm->isVisible());
+    }
+    // A window shown again after a quit is not closed by a later download's end.
+    frm->show();
+    {
+        TBusyChain busy(*frm);
+        ASSERT_TRUE(busy.Started());
+    }
+    QTest::qWait(1500);
+    EXPECT_TRUE(frm->isVisible());
 }
 
 TEST_F(MainFrmTest, ButtonsTurnBlueUnderThePointerAndActivationPlacesTheWindow) {

@@ -23,6 +23,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestSwf.h"
 #include "web/FlashPlayer.h"
+#include "web/WebBrowser.h"
 #include "widgets/LbSpeedButton.h"
 #include "widgets/ReportList.h"
 #include "widgets/StatusBar.h"
@@ -177,14 +178,15 @@ TEST(PreviewPane, TheKeyboardLeavesAPlayingMovieWhichStopsWhenItsRowGoes) {
     const struct {
         QKeyCombination key;
         QWidget* reaches;
-    } keys[] = {{Qt::Key_Tab, frm.PageControl1->tabBar()},
-                {Qt::SHIFT | Qt::Key_Backtab, frm.LbSpeedButton3},
+    } keys[] = {{Qt::Key_Tab, frm.WebBrowser1},  // in the order of the layout
+                {Qt::SHIFT | Qt::Key_Backtab, frm.ListView1},
                 {Qt::CTRL | Qt::Key_L, frm.UrlComBox},
                 {Qt::ALT | Qt::Key_D, frm.UrlComBox}};
     for (const auto& k : keys) {
         ASSERT_TRUE(focusInPane());
         QTest::keyClick(QApplication::focusWidget(), k.key.key(), k.key.keyboardModifiers());
-        EXPECT_EQ(QApplication::focusWidget(), k.reaches)
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == k.reaches || k.reaches->isAncestorOf(focus))
             << QKeySequence(k.key).toString().toStdString();
     }
     for (QWidget* next :

@@ -5,19 +5,24 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <atomic>
 #include <thread>
 
 #include "TestUtil.h"
 #include "logic/LoadJournal.h"
 #include "logic/PlayerService.h"
+#include "platform/UrlCacheStore.h"
 #include "support/Files.h"
 #include "support/HangingServer.h"
 #include "support/PageServer.h"
 #include "support/ServicePlayer.h"
+#include "support/TestEnvironment.h"
 #include "support/TestSwf.h"
 
 namespace {
@@ -38,6 +43,18 @@ struct MovieSite : PageServer {
         return n;
     }
 };
+
+// The bytes of the files under folders.
+qint64 BytesUnder(const QStringList& folders) {
+    qint64 bytes = 0;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            bytes += QFileInfo(it.next()).size();
+        }
+    }
+    return bytes;
+}
 
 TMovieToPlay MovieAt(const QString& address) {
     TMovieToPlay movie;
@@ -94,6 +111,66 @@ TEST(PlayerService, LoadsAreFetchedKeptRefusedAndRememberedPerMovie) {
     QFile::remove(kept[0].localFile);  // pruned meanwhile: no longer kept
     EXPECT_TRUE(
         TLoadJournal::Kept(journalFolder, site.Movie(), limits.loads)[0].localFile.isEmpty());
+}
+
+// Played again, a movie's copies still each hold what their own address gave, and its journal
+// gives the latest play's loads, however many plays came before.
+TEST(PlayerService, EachCopyHoldsItsOwnAddressAfterEveryPlay) {
+    MovieSite site;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        site.Add(std::string("/") + name + ".txt", std::string(3, name[0]), "text/plain");
+    }
+    TPlayerLimits limits;
+    limits.loads.files = 2;
+    const auto service = TestPlayerService(limits);
+    QTemporaryDir copies;
+    const QString journalFolder = copies.path();
+    for (const auto& play : {std::vector<std::string>{"a", "b"}, {"b", "c"}, {"d", "c"}}) {
+        TMovieToPlay movie = MovieAt(site.Movie());
+        movie.loadsFolder = journalFolder;
+        ServicePlayer player(*service, movie);
+        ASSERT_EQ(player.Movie().status, 200);
+        for (const std::string& name : play) {
+            ASSERT_EQ(player.Load(site.Url("/" + name + ".txt")).status, 200);
+        }
+        player.Told(play.size());
+    }
+    const auto kept = TLoadJournal::Kept(journalFolder, site.Movie(), limits.loads);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].address, QString::fromStdString(site.Url("/d.txt")));
+    EXPECT_EQ(kept[1].address, QString::fromStdString(site.Url("/c.txt")));
+    for (const TLoadedFile& file : TLoadJournal::Kept(journalFolder, site.Movie())) {
+        const QString name = QUrl(file.address).fileName();
+        EXPECT_EQ(ReadAll(file.localFile), QByteArray(3, name[0].toLatin1())) << name.toStdString();
+    }
+}
+
+// The movies and the copies of their loads stay within one limit together once each movie's
+// player is gone, never a movie's worth over, however recently they came.
+TEST(PlayerService, TheCopiesStayWithinTheirLimitAfterEveryMovie) {
+    QSettings(TestFolders().configHome + "/vimbrel/vimbrel.conf", QSettings::IniFormat)
+        .setValue("StoreLimitMB", 1);
+    MovieSite site;
+    const std::string big(700 * 1024, 'x');
+    site.Add("/big.bin", big, "application/octet-stream");
+    TPlayerLimits limits;
+    limits.pruneDelayMs = 0;
+    const auto service = TestPlayerService(limits);
+    const QStringList folders = {TUrlCacheStore::Shared().Folder(), PreviewLoadsFolder(),
+                                 PageLoadsFolder()};
+    for (int page = 0; page < 4; ++page) {
+        {
+            TMovieToPlay movie = MovieAt(site.Movie() + "?" + QString::number(page));
+            movie.loadsFolder = PageLoadsFolder();
+            ServicePlayer player(*service, movie);
+            ASSERT_EQ(player.Movie().status, 200);
+            ASSERT_EQ(player.Load(site.Url("/big.bin?" + std::to_string(page))).body, big);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return BytesUnder(folders) <= 1024 * 1024; }, 10000))
+            << "page " << page << ": " << BytesUnder(folders) << " bytes kept";
+    }
+    QSettings(TestFolders().configHome + "/vimbrel/vimbrel.conf", QSettings::IniFormat)
+        .remove("StoreLimitMB");
 }
 
 // Every byte a movie's loads receive counts against its budget, error pages and bodies its

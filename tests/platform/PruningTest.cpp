@@ -19,29 +19,39 @@ void Place(const QString& path, int size, int minutesAgo) {
 }
 }  // namespace
 
-// The least recently used go first, until the folder is within its limit; what is named to be
-// kept, what was written a moment ago and what lies behind a link stay.
-TEST(PruneFolder, TheLeastRecentlyUsedGoFirst) {
-    QTemporaryDir dir;
+// The least recently used go first, across the folders together, until all of them hold at
+// most the limit, however recent the rest is; what is named to be kept, what is in use, what a
+// writer is writing and what lies behind a link stay.
+TEST(PruneFolders, TheLeastRecentlyUsedGoFirstAcrossTheFolders) {
+    QTemporaryDir store;
+    QTemporaryDir loads;
     QTemporaryDir outside;
-    const QString d = dir.path();
-    ASSERT_TRUE(QDir(d).mkpath("movie"));
-    Place(d + "/old.swf", 400, 90);
-    Place(d + "/movie/older", 400, 120);
-    Place(d + "/.index", 400, 200);
-    Place(d + "/used.swf", 400, 10);
-    Place(d + "/new.swf", 400, 0);
+    const QString s = store.path();
+    const QString l = loads.path();
+    ASSERT_TRUE(QDir(l).mkpath("movie"));
+    Place(s + "/old.swf", 400, 90);
+    Place(l + "/movie/older", 400, 120);
+    Place(s + "/.index", 400, 200);
+    Place(s + "/playing.swf", 400, 300);
+    Place(s + "/.new.swf.vimbrel-a1B2c3", 400, 30);    // being written
+    Place(s + "/.gone.swf.vimbrel-Zz9Yy8", 400, 180);  // left by a writer that died
+    Place(l + "/used", 400, 10);
+    Place(l + "/new", 400, 0);
     Place(outside.path() + "/theirs", 400, 300);
-    ASSERT_TRUE(QFile::link(outside.path(), d + "/link"));
-    EXPECT_EQ(PruneFolder(d, 1200, {".index"}), 800);
-    EXPECT_FALSE(QFile::exists(d + "/old.swf"));
-    EXPECT_FALSE(QFile::exists(d + "/movie/older"));
-    for (const QString& stays :
-         {d + "/.index", d + "/used.swf", d + "/new.swf", outside.path() + "/theirs"}) {
+    ASSERT_TRUE(QFile::link(outside.path(), l + "/link"));
+    const TPruneKeep keep{{".index"}, {s + "/playing.swf"}};
+    EXPECT_EQ(PruneFolders({s, l}, 2000, keep), 1200);
+    for (const QString& gone :
+         {s + "/old.swf", l + "/movie/older", s + "/.gone.swf.vimbrel-Zz9Yy8"}) {
+        EXPECT_FALSE(QFile::exists(gone)) << gone.toStdString();
+    }
+    for (const QString& stays : {s + "/.index", s + "/playing.swf", s + "/.new.swf.vimbrel-a1B2c3",
+                                 l + "/used", l + "/new", outside.path() + "/theirs"}) {
         EXPECT_TRUE(QFile::exists(stays)) << stays.toStdString();
     }
-    EXPECT_EQ(PruneFolder(d, 0, {".index"}), 400);  // all but the one written a moment ago
-    EXPECT_TRUE(QFile::exists(d + "/new.swf"));
+    // Over the limit with what is kept alone, even what was written a moment ago goes.
+    EXPECT_EQ(PruneFolders({s, l}, 0, keep), 800);
+    EXPECT_FALSE(QFile::exists(l + "/new"));
 }
 
 // An option that cannot be written (the settings file cannot be made) says so, and why, rather

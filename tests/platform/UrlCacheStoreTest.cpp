@@ -40,6 +40,39 @@ TEST(UrlCacheStore, FilesAreNamedAfterTheirAddressesAndKeptAcrossRuns) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("absent")));
 }
 
+// Every movie the program fetched itself is kept and listed, in this run and the next, under the
+// name it was stored under; the same movie stored under two addresses is listed once.
+TEST(UrlCacheStore, EveryMovieTheProgramFetchedIsListedOnce) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("store");
+    const struct {
+        const char* address;
+        QByteArray content;
+    } fetched[] = {
+        {"http://h/blue.swf", "FWS blue"},     {"http://h/green.swf", "FWS green"},
+        {"http://h/loader.swf", "FWS loader"}, {"http://cdn/red.swf", "FWS red"},
+        {"http://mirror/red.swf", "FWS red"},  // the same movie again
+    };
+    {
+        TUrlCacheStore store(folder);
+        for (const auto& movie : fetched) {
+            ASSERT_TRUE(WriteFile(store.PathFor(movie.address), movie.content));
+            ASSERT_TRUE(store.Record(movie.address, "preview").ok);
+            ASSERT_TRUE(store.Record(movie.address, "preview").ok);  // fetched twice
+        }
+    }
+    TUrlCacheStore next(folder);  // the next run
+    EXPECT_EQ(next.Items().size(), std::size(fetched));
+    for (const auto& movie : fetched) {
+        EXPECT_EQ(ReadAll(next.PathFor(movie.address)), movie.content) << movie.address;
+    }
+    QStringList listed;
+    for (const TUrlCacheEntry& entry : EnumerateUrlCache(next, {})) {
+        listed << QFileInfo(entry.localFileName).fileName();
+    }
+    EXPECT_EQ(listed, QStringList({"blue[1].swf", "green[1].swf", "loader[1].swf", "red[1].swf"}));
+}
+
 // Two processes keeping one store at once: each movie keeps its own file, and neither loses
 // the other's records.
 TEST(UrlCacheStore, TwoProcessesAtOnceLoseNothing) {

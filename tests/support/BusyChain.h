@@ -26,6 +26,8 @@ class TBusyChain {
         WaitUntil([this] { return !frm_.Busy(); });
     }
     bool Started() const { return started_; }
+    // The server answers: the chain ends.
+    void Finish() { gate_.Open(); }
 
   private:
     TMainFrm& frm_;

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QVariant>
+#include <QWebEngineFindTextResult>
 #include <memory>
 #include <optional>
 
@@ -55,6 +56,16 @@ class PagePlayersWindow : public ::testing::Test {
                                                [answer](const QVariant& v) { *answer = v; });
         WaitUntil([&] { return answer->has_value(); }, 30000);
         return answer->value_or(QVariant());
+    }
+    // How often text shows on the page, in its frames too.
+    int MatchesOnPage(const QString& text) {
+        int matches = -1;
+        frm.WebBrowser1->page()->findText(text, {}, [&](const QWebEngineFindTextResult& found) {
+            matches = found.numberOfMatches();
+        });
+        WaitUntil([&] { return matches >= 0; }, 10000);
+        frm.WebBrowser1->page()->findText({});
+        return matches;
     }
     // The page's title once its script has set it to something other than "wait".
     QString TitleOnceSet() {

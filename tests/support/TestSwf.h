@@ -65,10 +65,11 @@ inline QByteArray SwfRect(int width, int height) {
     return rect.Bytes();
 }
 
-// A movie of the given tags on a stage of width x height pixels, one frame at 12 a second.
+// A movie of the given tags on a stage of width x height pixels, at 12 frames a second.
 inline QByteArray SwfMovie(const QByteArray& tags, int width = 200, int height = 200,
-                           int version = 6) {
-    const QByteArray body = SwfRect(width, height) + Le16(12 << 8) + Le16(1) + tags + SwfTag(0, {});
+                           int version = 6, int frames = 1) {
+    const QByteArray body =
+        SwfRect(width, height) + Le16(12 << 8) + Le16(frames) + tags + SwfTag(0, {});
     QByteArray swf("FWS", 3);
     swf.append(static_cast<char>(version));
     const quint32 length = static_cast<quint32>(8 + body.size());
@@ -85,12 +86,11 @@ inline QByteArray SolidColourSwf(const SwfColour& colour, int width = 200, int h
     return SwfMovie(SwfTag(9, rgb) + SwfTag(1, {}), width, height, 10);  // background, frame
 }
 
-// A movie whose stage is covered by a shape of one colour (the background of a movie loaded into
-// a level does not show).
-inline QByteArray ShapeSwf(const SwfColour& colour, int width = 200, int height = 200) {
+// The definition of shape id: a rectangle of one colour over a stage of width x height pixels.
+inline QByteArray ShapeDefinition(int id, const SwfColour& colour, int width, int height) {
     const int w = width * 20;
     const int h = height * 20;
-    QByteArray shape = Le16(1) + SwfRect(width, height);
+    QByteArray shape = Le16(id) + SwfRect(width, height);
     shape += QByteArray("\x01\x00", 2) + static_cast<char>(colour.red) +
              static_cast<char>(colour.green) + static_cast<char>(colour.blue);
     shape += '\0';  // no line styles
@@ -117,9 +117,37 @@ inline QByteArray ShapeSwf(const SwfColour& colour, int width = 200, int height 
     edge(false, -w);
     edge(true, -h);
     records.Put(0, 6);  // the end
-    shape += records.Bytes();
-    const QByteArray place = QByteArray("\x02", 1) + Le16(1) + Le16(1);
-    return SwfMovie(SwfTag(2, shape) + SwfTag(26, place) + SwfTag(1, {}), width, height);
+    return SwfTag(2, shape + records.Bytes());
+}
+
+// Places character id at depth.
+inline QByteArray PlaceCharacter(int id, int depth) {
+    return SwfTag(26, QByteArray("\x02", 1) + Le16(depth) + Le16(id));
+}
+
+// A movie whose stage is covered by a shape of one colour (the background of a movie loaded into
+// a level does not show).
+inline QByteArray ShapeSwf(const SwfColour& colour, int width = 200, int height = 200) {
+    return SwfMovie(
+        ShapeDefinition(1, colour, width, height) + PlaceCharacter(1, 1) + SwfTag(1, {}), width,
+        height);
+}
+
+// A movie of one colour that turns to another when the key of the character key is pressed
+// while it has the keyboard: a button's key-press action goes to its second frame.
+inline QByteArray KeyPressSwf(const SwfColour& before, const SwfColour& after, char key) {
+    QByteArray button = Le16(2) + '\0' + Le16(10);           // id, no menu, actions at 10
+    button += QByteArray("\x09", 1) + Le16(1) + Le16(1);     // shape 1 for up and hit, depth 1
+    button += QByteArray("\0\0\0", 3);                       // no matrix, no colours, the end
+    button += Le16(0) + '\0' + static_cast<char>(key << 1);  // the last condition: the key
+    button += QByteArray("\x81", 1) + Le16(2) + Le16(1);     // GotoFrame 2
+    button += QByteArray("\x07\0", 2);                       // Stop
+    const QByteArray first = ShapeDefinition(1, before, 200, 200) + PlaceCharacter(1, 1) +
+                             SwfTag(34, button) + PlaceCharacter(2, 2) +
+                             SwfTag(12, QByteArray("\x07\0", 2)) + SwfTag(1, {});
+    const QByteArray second =
+        ShapeDefinition(3, after, 200, 200) + PlaceCharacter(3, 3) + SwfTag(1, {});
+    return SwfMovie(first + second, 200, 200, 6, 2);
 }
 
 // A movie that stops at its first frame, loads movie into _level1 and the variables of vars

@@ -1,8 +1,9 @@
-// Saves pictures of the folder chooser, the reminder, and the main window part-way through a
-// download, for a look by eye.
+// Saves pictures of the folder chooser (also with a folder just made), the reminder, and the
+// main window part-way through a download and once it is stopped, for a look by eye.
 #include <QApplication>
 
 #include <QDir>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -33,6 +34,14 @@ int main(int argc, char** argv) {
     dlg.SelectPath(QDir::homePath());
     QApplication::processEvents();
     dlg.grab().save(out + "/folder_chooser.png");
+    // A folder just made, its name open for editing in the tree.
+    QTemporaryDir movies;
+    QDir(movies.path()).mkdir("Games");
+    dlg.SelectPath(movies.path());
+    dlg.NewFolderButton->click();
+    WaitUntil([&] { return dlg.Edit1->text().endsWith("/New Folder"); });
+    QApplication::processEvents();
+    dlg.grab().save(out + "/folder_chooser_new_folder.png");
     dlg.hide();
 
     TMsgForm reminder;
@@ -67,6 +76,10 @@ int main(int argc, char** argv) {
     }
     WaitUntil([&] { return frm.ProgressBar->value() >= 40; }, 20000);
     frm.grab().save(out + "/downloading.png");
+    // Stopped part-way: the status bar and the row say so.
+    frm.StopClick();
     WaitUntil([&] { return !frm.Busy(); }, 60000);
+    QApplication::processEvents();
+    frm.grab().save(out + "/stopped.png");
     return 0;
 }

@@ -164,6 +164,9 @@ const wait = setInterval(() => {
     EXPECT_EQ(failed[site.A("/missing.swf")], "HTTP 404 Not Found");
     EXPECT_EQ(failed["file:///etc/passwd"], "not an http or https address");
     EXPECT_EQ(failed[own], "the program's own server is not fetched");
+    // The page shows the same reason, in the movie's place.
+    EXPECT_EQ(MatchesOnPage("The movie cannot be played: not a Flash movie"), 1);
+    EXPECT_EQ(MatchesOnPage("The movie cannot be played: HTTP 404 Not Found"), 1);
 
     // A page of another browser, which knows no secret, finds nothing on the server.
     const QUrl frames(SharedPlayerService().RuntimeUrl());
@@ -246,6 +249,19 @@ TEST_F(PagePlayersTest, APagesMovieIsSavedWithWhatItLoadedThere) {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     ASSERT_TRUE(WaitUntil([&] { return !frm.Busy(); }, 30000));
     EXPECT_TRUE(Column(frm.ListView2, 1).join(' ').contains("parent"));
+}
+
+// Every movie of a page starts when the page has loaded, those below the fold too: what they
+// load is counted before anyone scrolls to them.
+TEST_F(PagePlayersTest, MoviesBelowTheFoldStartWithThePage) {
+    AddLoaderMovie(site.pagesA, "/low/", {40, 160, 60}, "a=1");
+    site.pagesA.Add("/tall.html",
+                    "<div style='height:5000px'>Scroll down</div>"
+                    "<embed src='low/loader.swf' width=160 height=120>");
+    ASSERT_TRUE(Open(site.A("/tall.html")));
+    ASSERT_EQ(Column(frm.ListView1, 1), QStringList{site.A("/low/loader.swf")});
+    EXPECT_TRUE(WaitUntil([&] { return Cell(frm.ListView1, 0, 3) == "2"; }, 20000));
+    EXPECT_EQ(Evaluate("window.scrollY").toInt(), 0);
 }
 
 // The movie listed is the movie that plays: an OBJECT with both a data attribute and a movie
