@@ -17,3 +17,29 @@
     }
     return movie || src || object.getAttribute("data") || "";
   }
+
+  // What an OBJECT or EMBED element tells its player, by lower-case name: an EMBED's attributes,
+  // an OBJECT's PARAM elements and the few attributes the plugin read there too.
+  function playerParams(element) {
+    const params = {};
+    if (element.localName === "embed") {
+      for (const attribute of element.attributes) {
+        params[attribute.name.toLowerCase()] = attribute.value;
+      }
+      return params;
+    }
+    for (const child of element.children) {
+      if (child.localName === "param" && child.hasAttribute("name")) {
+        const name = child.getAttribute("name").toLowerCase();
+        if (!(name in params)) {
+          params[name] = child.getAttribute("value") || "";
+        }
+      }
+    }
+    for (const name of ["flashvars", "play", "base", "bgcolor"]) {
+      if (element.hasAttribute(name)) {
+        params[name] = element.getAttribute(name);
+      }
+    }
+    return params;
+  }

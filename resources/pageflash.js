@@ -73,16 +73,6 @@
     lazily("mimeTypes", types, "type");
   }
 
-  function paramsOf(object) {
-    const params = {};
-    for (const child of object.children) {
-      if (child.localName === "param" && child.hasAttribute("name")) {
-        params[child.getAttribute("name").toLowerCase()] = child.getAttribute("value") || "";
-      }
-    }
-    return params;
-  }
-
   function looksLikeMovie(address) {
     return /\.(swf|spl)([?#]|$)/i.test(address || "");
   }
@@ -90,22 +80,13 @@
   // The movie an OBJECT or EMBED element plays, with its parameters; null when it plays none.
   function movieOf(element) {
     const type = (element.getAttribute("type") || "").toLowerCase();
-    let params = {};
+    const params = playerParams(element);
     let address;
     let flash;
     if (element.localName === "embed") {
       address = element.getAttribute("src");
-      for (const attribute of element.attributes) {
-        params[attribute.name.toLowerCase()] = attribute.value;
-      }
       flash = type ? flashTypes.includes(type) : looksLikeMovie(address);
     } else {
-      params = paramsOf(element);
-      for (const name of ["flashvars", "play", "base"]) {
-        if (element.hasAttribute(name)) {
-          params[name] = element.getAttribute(name);
-        }
-      }
       // The movie the scan lists for the element is the one that plays.
       address = objectMovie(element);
       const classId = (element.getAttribute("classid") || "").trim().toLowerCase();
@@ -218,15 +199,24 @@
     if (params.flashvars) {
       ask.set("vars", params.flashvars);
     }
+    // Relative addresses resolve against the page, or its base parameter, as under the plugin.
+    let base = document.baseURI;
     if (params.base) {
       try {
-        ask.set("base", new URL(params.base, document.baseURI).href);
+        base = new URL(params.base, document.baseURI).href;
       } catch (e) {
         // a base that is no address is left out, as the plugin did
       }
     }
+    ask.set("base", base);
     if ((params.play || "").toLowerCase() === "false") {
       ask.set("play", "false");
+    }
+    for (const name of ["bgcolor", "wmode", "scale", "salign", "quality", "menu", "loop",
+                        "allowfullscreen"]) {
+      if (name in params) {
+        ask.set(name, params[name]);
+      }
     }
     const frame = document.createElement("iframe");
     frame.src = playerFrame + "?" + ask.toString();

@@ -52,6 +52,10 @@
         d.handlers = handlerScripts(doc);
         d.embedLike = Array.from(doc.getElementsByTagName('ruffle-embed'), (e) => attr(e, 'src'))
             .concat(Array.from(doc.getElementsByTagName('ruffle-object'), objectMovie));
+        // EMBED elements typed Flash play whatever their address says.
+        d.flashEmbeds = Array.from(doc.getElementsByTagName('embed'))
+            .filter((e) => /^application\/(x-shockwave-flash|futuresplash)$/i.test(attr(e, 'type').trim()))
+            .map((e) => attr(e, 'src'));
         d.flashVars = Array.from(doc.getElementsByTagName('param'))
             .filter((p) => attr(p, 'name').toLowerCase() === 'flashvars')
             .map((p) => attr(p, 'value'))
@@ -80,8 +84,10 @@
                 classId: attr(o, 'classid'),
                 type: attr(o, 'type'),
                 movie: objectMovie(o),
+                params: playerParams(o),
             })),
             embeds: Array.from(doc.getElementsByTagName('embed'), (e) => attr(e, 'src')),
+            embedParams: Array.from(doc.getElementsByTagName('embed'), playerParams),
             scripts: Array.from(doc.getElementsByTagName('script'), (s) => s.text),
         };
         return deep ? describeDeep(doc, d) : d;

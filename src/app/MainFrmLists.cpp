@@ -107,7 +107,8 @@ void TMainFrm::ListView1SelectItem(int row, bool selected) {
         if (movies.Row(row).status != TMovieStatus::Saved) {
             movies.SetStatus(row, TMovieStatus::Preview, movies.Row(row).reason);
         }
-        ShockwaveFlash1->SetMovie(movies.Row(row).address, movies.Row(row).reach);
+        const TMovieRow& movie = movies.Row(row);
+        ShockwaveFlash1->SetMovie(movie.address, movie.reach, movie.document, movie.parameters);
     }
     emit RowSelectionChanged(ListView1, row, selected);
 }

@@ -88,8 +88,8 @@ QString ParentDirectory(const QString& page) {
     return NotAboveRoot(UpToLastSlash(dir.left(dir.size() - 1)), page);
 }
 
-QString ResolveMovieAddress(const QString& page, const QString& movie) {
-    const QString m = EncodeSpaces(movie);
+namespace {
+QString Joined(const QString& page, const QString& m) {
     if (SchemePrefixLength(m) > 0) {
         return m;
     }
@@ -105,6 +105,55 @@ QString ResolveMovieAddress(const QString& page, const QString& movie) {
         return ParentDirectory(page) + m.mid(3);
     }
     return PageDirectory(page) + m;
+}
+
+// A path without "." and ".." segments: each ".." takes the segment before it away, never
+// climbing above the root; empty segments stay.
+QString WithoutDotSegments(const QString& path) {
+    const QStringList segments = path.mid(1).split('/');
+    QStringList kept;
+    for (int i = 0; i < segments.size(); ++i) {
+        const QString& segment = segments[i];
+        const bool last = i + 1 == segments.size();
+        if (segment == "." || segment == "..") {
+            if (segment == ".." && !kept.isEmpty()) {
+                kept.removeLast();
+            }
+            if (last) {
+                kept << QString();  // "a/." and "a/b/.." name a folder
+            }
+        } else {
+            kept << segment;
+        }
+    }
+    return "/" + kept.join('/');
+}
+}  // namespace
+
+QString NormalisedAddress(const QString& address) {
+    const int prefix = SchemePrefixLength(address);
+    if (prefix == 0) {
+        return address;
+    }
+    int pathStart = prefix;
+    while (pathStart < address.size() && address[pathStart] != '/' && address[pathStart] != '?' &&
+           address[pathStart] != '#') {
+        ++pathStart;
+    }
+    int pathEnd = pathStart;
+    while (pathEnd < address.size() && address[pathEnd] != '?' && address[pathEnd] != '#') {
+        ++pathEnd;
+    }
+    const QString path = address.mid(pathStart, pathEnd - pathStart);
+    if (!path.startsWith('/') || (!path.contains("/./") && !path.contains("/../") &&
+                                  !path.endsWith("/.") && !path.endsWith("/.."))) {
+        return address;
+    }
+    return address.left(pathStart) + WithoutDotSegments(path) + address.mid(pathEnd);
+}
+
+QString ResolveMovieAddress(const QString& page, const QString& movie) {
+    return NormalisedAddress(Joined(page, EncodeSpaces(movie)));
 }
 
 namespace {

@@ -17,8 +17,13 @@ QString EncodeSpaces(const QString& text);
 // - "//host/…" takes the page's scheme;
 // - "/…" is joined to the site root (scheme, host and port of the page);
 // - "../…" is joined to the page's parent folder (one level, never above the site root);
-// - anything else is joined to the page's folder.
+// - anything else is joined to the page's folder;
+// then its dot segments are removed (NormalisedAddress).
 QString ResolveMovieAddress(const QString& page, const QString& movie);
+// The address with the "." and ".." segments of its path resolved away, as a browser asks for
+// it: "http://h/t/a/b/../m.swf" is "http://h/t/a/m.swf". An address without "scheme://" is as it
+// is.
+QString NormalisedAddress(const QString& address);
 
 // The parts of a page address that relative movie addresses are joined to; each ends in "/".
 QString PageDirectory(const QString& page);

@@ -19,6 +19,13 @@ void AddIfMovie(const QString& page, const QString& address, TFoundMovieList& fo
     }
 }
 
+void AddIfPlayed(const QString& page, const QString& address, TFoundMovieList& found) {
+    const QString movie = EncodeSpaces(WithoutFragment(address));
+    if (!movie.isEmpty()) {
+        AddFoundMovie(ResolveMovieAddress(page, movie), page, found);
+    }
+}
+
 void AddScriptMovies(const QString& base, const QStringList& movies, TFoundMovieList& found) {
     for (const QString& movie : movies) {
         AddFoundMovie(ResolveMovieAddress(base, movie), base, found);
@@ -113,6 +120,11 @@ void ScanDocumentDeep(const TDocumentSnapshot& document, TFoundMovieList& found,
     for (const QString& movie : document.embedLike) {
         AddIfMovie(page, movie, found);
     }
+    // Typed Flash, they play whatever their address, as OBJECT elements typed Flash do.
+    for (const QString& movie : document.flashEmbeds) {
+        AddIfPlayed(page, movie, found);
+    }
+
     for (const QString& flashVars : document.flashVars) {
         for (const QString& movie : FlashVarsMovies(flashVars)) {
             AddIfMovie(page, movie, found);

@@ -15,6 +15,19 @@ QStringList Strings(const QJsonArray& array) {
     return out;
 }
 
+// The player's parameters of an element; the others, and overlong values, are left out.
+TMovieParameters Parameters(const QJsonObject& json) {
+    constexpr int kMostValueChars = 64 * 1024;
+    TMovieParameters parameters;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const QString value = it.value().toString();
+        if (IsPlayerParameter(it.key()) && value.size() <= kMostValueChars) {
+            parameters.insert(it.key(), value);
+        }
+    }
+    return parameters;
+}
+
 bool ReadDocument(const QJsonObject& json, int depth, TDocumentSnapshot* doc) {
     if (depth > kMaxDepth || !json.value("url").isString()) {
         return false;
@@ -24,14 +37,19 @@ bool ReadDocument(const QJsonObject& json, int depth, TDocumentSnapshot* doc) {
     for (const auto& v : json.value("objects").toArray()) {
         const QJsonObject o = v.toObject();
         doc->objects.push_back({o.value("codeBase").toString(), o.value("classId").toString(),
-                                o.value("type").toString(), o.value("movie").toString()});
+                                o.value("type").toString(), o.value("movie").toString(),
+                                Parameters(o.value("params").toObject())});
     }
     doc->embeds = Strings(json.value("embeds").toArray());
+    for (const auto& v : json.value("embedParams").toArray()) {
+        doc->embedParameters.push_back(Parameters(v.toObject()));
+    }
     doc->scripts = Strings(json.value("scripts").toArray());
     doc->links = Strings(json.value("links").toArray());
     doc->scriptSources = Strings(json.value("scriptSources").toArray());
     doc->handlers = Strings(json.value("handlers").toArray());
     doc->embedLike = Strings(json.value("embedLike").toArray());
+    doc->flashEmbeds = Strings(json.value("flashEmbeds").toArray());
     doc->flashVars = Strings(json.value("flashVars").toArray());
     doc->dataValues = Strings(json.value("dataValues").toArray());
     for (const auto& v : json.value("frames").toArray()) {

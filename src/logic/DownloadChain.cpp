@@ -256,8 +256,9 @@ void TDownloadChain::QueueAhead() {
 }
 
 void TDownloadChain::SaveLoadsOf(const TDownloadResult& movie) {
-    saving_ = new TJobInstance<TSaveLoadsJob>(loadsFolder_, DownloadUrl, movie,
-                                              list_.Row(downloadRowRef_.row()).loads, this);
+    const TMovieRow& row = list_.Row(downloadRowRef_.row());
+    saving_ = new TJobInstance<TSaveLoadsJob>(loadsFolder_, DownloadUrl, row.document, movie,
+                                              row.loads, this);
     connect(saving_, &TJob::Finished, this, [this, movie](const TOutcome& outcome) {
         saving_->deleteLater();
         saving_ = nullptr;

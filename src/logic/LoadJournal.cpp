@@ -43,6 +43,23 @@ TLoadedFile Read(const QJsonObject& line) {
 }
 }  // namespace
 
+QString LoadFailure(const TLoadedFile& file) {
+    if (!file.refused.isEmpty()) {
+        return file.refused;
+    }
+    if (file.status == 0) {
+        return "no answer";
+    }
+    return file.status >= 200 && file.status < 300 ? QString()
+                                                   : QString("HTTP %1").arg(file.status);
+}
+
+int LoadsAnswered(const std::vector<TLoadedFile>& loads) {
+    return static_cast<int>(std::count_if(loads.begin(), loads.end(), [](const TLoadedFile& file) {
+        return LoadFailure(file).isEmpty();
+    }));
+}
+
 QString TLoadJournal::MovieFolder(const QString& folder, const QString& movie) {
     return folder + "/" + TDigest::Of(TDigest::Kind::Sha1, movie.toUtf8()).toHex().left(16);
 }

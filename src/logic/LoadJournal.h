@@ -15,6 +15,12 @@ struct TLoadedFile {
     QString refused;    // why it was not fetched or not kept, if it was not
 };
 
+// Why a load failed: what refused it, "no answer", or its HTTP status when not 2xx; empty when
+// it was answered 2xx.
+QString LoadFailure(const TLoadedFile& file);
+// How many of the loads were answered 2xx.
+int LoadsAnswered(const std::vector<TLoadedFile>& loads);
+
 // What one movie's loads may spend.
 struct TLoadLimits {
     int files = 500;

@@ -75,7 +75,17 @@ QString TMovieListModel::Description(const TMovieRow& row) const {
         text = text.isEmpty() ? more : text + ". " + more;
     };
     if (!row.loads.empty()) {
-        add(QString("It loaded %1 files while it played").arg(row.loads.size()));
+        add(QString("It loaded %1 files while it played").arg(LoadsAnswered(row.loads)));
+        QStringList failed;
+        for (const TLoadedFile& file : row.loads) {
+            const QString why = LoadFailure(file);
+            if (!why.isEmpty()) {
+                failed << file.address + " (" + why + ")";
+            }
+        }
+        if (!failed.isEmpty()) {
+            add("Loads that failed: " + failed.join(", "));
+        }
     }
     if (row.status == TMovieStatus::Saved && !row.loads.empty()) {
         // Saved without some of what it needs to play: the row says which.
@@ -115,13 +125,13 @@ QVariant TWebMovieModel::Cell(const TMovieRow& movie, int row, int column) const
         case StatusColumn:
             return StatusText(movie.status);
         case LoadsColumn:
-            return movie.loads.empty() ? QString() : QString::number(movie.loads.size());
+            return movie.loads.empty() ? QString() : QString::number(LoadsAnswered(movie.loads));
     }
     return {};
 }
 
 QString TWebMovieModel::Spoken(const TMovieRow& movie) const {
-    const int loads = static_cast<int>(movie.loads.size());
+    const int loads = LoadsAnswered(movie.loads);
     QString text = LastPathPart(movie.address) + ", " + StatusText(movie.status);
     if (loads > 0) {
         text += QString(", %1 %2").arg(loads).arg(loads == 1 ? "load" : "loads");
@@ -205,6 +215,7 @@ void TWebMovieModel::SetFound(const std::vector<TFoundMovie>& movies) {
         row.source = movie.source;
         row.document = movie.document;
         row.reach = movie.reach;
+        row.parameters = movie.parameters;
         rows_.push_back(std::move(row));
         foundKeys_.insert(movie.address.toCaseFolded());
     }

@@ -20,6 +20,7 @@ struct TMovieRow {
     TMovieSource source = TMovieSource::Page;
     QString document;                 // the document it was found in
     TReach reach = TReach::Anywhere;  // where it may be fetched, as its page came
+    TMovieParameters parameters;      // web: what its element told its player
     TMovieStatus status = TMovieStatus::New;
     QString reason;     // why it failed
     qint64 size = -1;   // bytes, when known

@@ -46,8 +46,9 @@ void TFoundMovieList::SetReach(TReach reach) {
     }
 }
 
-void TFoundMovieList::Add(const QString& address, const QString& document) {
-    Add({address, source_, document, reach_});
+void TFoundMovieList::Add(const QString& address, const QString& document,
+                          const TMovieParameters& parameters) {
+    Add({address, source_, document, reach_, parameters});
 }
 
 void TFoundMovieList::Add(const TFoundMovie& movie) {
@@ -80,15 +81,19 @@ void ScanObjectElements(const QString& page, const std::vector<TObjectElement>& 
     for (const TObjectElement& object : objects) {
         // Another kind of object, or a player without a movie, names nothing to fetch.
         if (IsFlashObject(object) && !EncodeSpaces(object.movie).isEmpty()) {
-            AddFoundMovie(ResolveMovieAddress(page, object.movie), page, found);
+            found.Add(ResolveMovieAddress(page, object.movie), page, object.parameters);
         }
     }
 }
 
-void ScanEmbedElements(const QString& page, const QStringList& sources, TFoundMovieList& found) {
-    for (const QString& src : sources) {
+void ScanEmbedElements(const QString& page, const QStringList& sources,
+                       const std::vector<TMovieParameters>& parameters, TFoundMovieList& found) {
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const QString& src = sources[i];
         if (src.toLower().contains(".swf")) {
-            AddFoundMovie(ResolveMovieAddress(page, src), page, found);
+            const size_t at = static_cast<size_t>(i);
+            found.Add(ResolveMovieAddress(page, src), page,
+                      at < parameters.size() ? parameters[at] : TMovieParameters());
         }
     }
 }
@@ -128,7 +133,7 @@ void ScanScriptElements(const QString& page, const QStringList& scripts, TFoundM
 void ScanDocument(const TDocumentSnapshot& document, TFoundMovieList& found) {
     // Movies resolve against the document's base, as the engine fetches them.
     ScanObjectElements(document.Base(), document.objects, found);
-    ScanEmbedElements(document.Base(), document.embeds, found);
+    ScanEmbedElements(document.Base(), document.embeds, document.embedParameters, found);
     ScanScriptElements(document.Base(), document.scripts, found);
 }
 

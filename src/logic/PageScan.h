@@ -27,8 +27,9 @@ enum class TMovieSource {
 struct TFoundMovie {
     QString address;
     TMovieSource source = TMovieSource::Page;
-    QString document;                 // the address of the document it was found in
-    TReach reach = TReach::Anywhere;  // where it may be fetched, as its page came
+    QString document;                  // the address of the document it was found in
+    TReach reach = TReach::Anywhere;   // where it may be fetched, as its page came
+    TMovieParameters parameters = {};  // what its element told its player
 };
 
 // The movies found so far, in the order found, with an index of their addresses in folded
@@ -36,7 +37,8 @@ struct TFoundMovie {
 class TFoundMovieList {
   public:
     // Appends the movie unless the list holds its address already, letter case ignored.
-    void Add(const QString& address, const QString& document);
+    void Add(const QString& address, const QString& document,
+             const TMovieParameters& parameters = {});
     void Add(const TFoundMovie& movie);
     bool Contains(const QString& address) const;
     // The source of the movies added from now on.
@@ -63,7 +65,8 @@ void ScanFrames(const TDocumentSnapshot& document, TFoundMovieList& found);
 void ScanDocument(const TDocumentSnapshot& document, TFoundMovieList& found);
 void ScanObjectElements(const QString& page, const std::vector<TObjectElement>& objects,
                         TFoundMovieList& found);
-void ScanEmbedElements(const QString& page, const QStringList& sources, TFoundMovieList& found);
+void ScanEmbedElements(const QString& page, const QStringList& sources,
+                       const std::vector<TMovieParameters>& parameters, TFoundMovieList& found);
 void ScanScriptElements(const QString& page, const QStringList& scripts, TFoundMovieList& found);
 void AddFoundMovie(const QString& address, const QString& page, TFoundMovieList& found);
 

@@ -7,6 +7,7 @@
 
 #include "logic/AddressGuard.h"
 #include "logic/LoadJournal.h"
+#include "logic/MovieParameters.h"
 #include "logic/ServiceServer.h"
 
 class TWarcWriter;
@@ -20,8 +21,9 @@ struct TMovieToPlay {
     QString address;    // where it is fetched from (http or https), or where its file came from
     QString localFile;  // a file on this machine to play instead of fetching the address
     TReach reach = TReach::Anywhere;
-    QString base;       // what its relative addresses resolve against
-    QString flashVars;  // its parameters, as a query string
+    QString base;                 // what its relative addresses resolve against
+    QString flashVars;            // its parameters, as a query string
+    TMovieParameters parameters;  // what its page's element told its player
     bool autoplay = true;
     QString loadsFolder;  // where the copies of its loads are kept
 };

@@ -418,11 +418,18 @@ QString TPlayerServiceCore::Play(quint64 client, const TMovieToPlay& movie) {
 QString TPlayerServiceCore::PlayerPage(const Player& player) const {
     const QString base = QString("http://127.0.0.1:%1/%2/").arg(player.port).arg(player.secret);
     const QString runtime = QString("http://127.0.0.1:%1/%2/ruffle/").arg(mainPort_).arg(secret_);
+    // The runtime takes its base as a folder: the folder of the page (or file) given.
+    const QString folder = QUrl(player.movie.base).resolved(QUrl(".")).toString();
     const QJsonObject config{
-        {"movie", base + "movie"},           {"address", player.movie.address},
-        {"base", player.movie.base},         {"parameters", player.movie.flashVars},
-        {"autoplay", player.movie.autoplay}, {"loads", base + "load/"},
-        {"started", base + "started"},       {"runtime", runtime},
+        {"movie", base + "movie"},
+        {"address", player.movie.address},
+        {"base", folder},
+        {"parameters", MovieVariables(player.movie.address, player.movie.flashVars)},
+        {"options", RuntimeOptions(player.movie.parameters)},
+        {"autoplay", player.movie.autoplay},
+        {"loads", base + "load/"},
+        {"started", base + "started"},
+        {"runtime", runtime},
     };
     // Inside a script element: no "<" may end it early.
     const QString json = QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))
@@ -509,8 +516,14 @@ void TPlayerServiceCore::ServeFrame(Connection connection, const QString& token,
     movie.address = ask.queryItemValue("movie", QUrl::FullyDecoded);
     movie.name = movie.address;
     const QString base = ask.queryItemValue("base", QUrl::FullyDecoded);
-    movie.base = base.isEmpty() ? PageDirectory(movie.address) : base;
+    // Sent by the page: its own address, or its base parameter resolved against it.
+    movie.base = IsHttpAddress(base) ? base : movie.address;
     movie.flashVars = ask.queryItemValue("vars", QUrl::FullyDecoded);
+    for (const auto& [name, value] : ask.queryItems(QUrl::FullyDecoded)) {
+        if (IsPlayerParameter(name)) {
+            movie.parameters.insert(name, value);
+        }
+    }
     movie.autoplay = ask.queryItemValue("play") != "false";
     movie.loadsFolder = PageLoadsFolder();
     const Player* player = MakePlayer(found->second, movie, true);

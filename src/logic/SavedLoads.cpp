@@ -34,11 +34,11 @@ QString SafeName(const QString& segment) {
 }
 
 // The path of a load relative to the movie's folder, before it is made unique.
-QString PlaceOf(const QUrl& movie, const QUrl& load) {
-    const QString folder = movie.path(QUrl::FullyEncoded).section('/', 0, -2) + "/";
+QString PlaceOf(const QUrl& base, const QUrl& load) {
+    const QString folder = base.path(QUrl::FullyEncoded).section('/', 0, -2) + "/";
     const QString path = load.path(QUrl::FullyEncoded);
-    const bool sameSite = load.scheme() == movie.scheme() && load.host() == movie.host() &&
-                          load.port() == movie.port();
+    const bool sameSite =
+        load.scheme() == base.scheme() && load.host() == base.host() && load.port() == base.port();
     QString relative;
     if (sameSite && path.startsWith(folder)) {
         relative = path.mid(folder.size());
@@ -66,9 +66,9 @@ QString PlaceOf(const QUrl& movie, const QUrl& load) {
 }
 }  // namespace
 
-QStringList LoadPaths(const QString& movieAddress, const QString& movieFile,
+QStringList LoadPaths(const QString& base, const QString& movieFile,
                       const std::vector<TLoadedFile>& loads) {
-    const QUrl movie(movieAddress);
+    const QUrl movie(base);
     // Taken paths and folders, in lower case: a file system may not tell letter cases apart.
     QSet<QString> files = {movieFile.toLower(), "manifest.json"};
     QSet<QString> folders;
@@ -109,30 +109,35 @@ QStringList LoadPaths(const QString& movieAddress, const QString& movieFile,
     return out;
 }
 
-TSaveLoadsJob::TSaveLoadsJob(QString folder, QString movieAddress, TDownloadResult movie,
-                             std::vector<TLoadedFile> loads, QObject* owner)
+TSaveLoadsJob::TSaveLoadsJob(QString folder, QString movieAddress, QString base,
+                             TDownloadResult movie, std::vector<TLoadedFile> loads, QObject* owner)
     : TJob(owner),
       folder_(std::move(folder)),
       movieAddress_(std::move(movieAddress)),
+      base_(std::move(base)),
       movie_(std::move(movie)),
       loads_(std::move(loads)) {}
 
 TOutcome TSaveLoadsJob::Execute() {
-    return SaveLoadsBeside(folder_, movieAddress_, movie_, loads_,
-                           [this] { return IsCancelled(); });
+    return SaveLoadsBeside(
+        folder_, movieAddress_, movie_, loads_, [this] { return IsCancelled(); }, base_);
 }
 
 TOutcome SaveLoadsBeside(const QString& folder, const QString& movieAddress,
                          const TDownloadResult& movie, const std::vector<TLoadedFile>& loads,
-                         const std::function<bool()>& cancelled) {
+                         const std::function<bool()>& cancelled, const QString& base) {
     const QString movieFile = LastPathPart(movie.file);
-    const QStringList paths = LoadPaths(movieAddress, movieFile, loads);
+    const QString resolvedAgainst = base.isEmpty() ? movieAddress : base;
+    const QStringList paths = LoadPaths(resolvedAgainst, movieFile, loads);
     QJsonArray manifest;
+    // "base": the page its loads were asked from; they lie from the movie's folder as they did
+    // from that page's folder, so the movie finds them when played from its folder.
     manifest.append(QJsonObject{{"address", ShownAddress(movieAddress)},
                                 {"saved", movieFile},
                                 {"size", movie.bytes},
                                 {"sha256", QString::fromLatin1(movie.sha256)},
-                                {"status", static_cast<int>(movie.httpStatus)}});
+                                {"status", static_cast<int>(movie.httpStatus)},
+                                {"base", ShownAddress(resolvedAgainst)}});
     QString failure;
     const QString root = QDir::cleanPath(folder);
     for (size_t i = 0; i < loads.size(); ++i) {
@@ -162,11 +167,12 @@ TOutcome SaveLoadsBeside(const QString& folder, const QString& movieAddress,
                           {"size", load.size},
                           {"sha256", QString::fromLatin1(load.sha256)},
                           {"status", static_cast<int>(load.status)}};
-        if (!load.refused.isEmpty()) {
-            entry["refused"] = load.refused;
+        const QString failed = LoadFailure(load);
+        if (!failed.isEmpty()) {
+            entry["failed"] = failed;
         }
         if (saved.isEmpty()) {
-            entry["notSaved"] = load.refused.isEmpty() ? notSaved : load.refused;
+            entry["notSaved"] = failed.isEmpty() ? notSaved : failed;
         }
         manifest.append(entry);
     }

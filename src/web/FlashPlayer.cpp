@@ -123,7 +123,8 @@ void TFlashPlayer::Play(const TMovieToPlay& movie) {
     Show(QUrl(page));
 }
 
-void TFlashPlayer::SetMovie(const QString& movie, TReach reach) {
+void TFlashPlayer::SetMovie(const QString& movie, TReach reach, const QString& page,
+                            const TMovieParameters& parameters) {
     movie_ = movie;
     if (!IsHttpAddress(movie)) {
         // Addresses come from web pages: another scheme is neither fetched nor read.
@@ -136,8 +137,15 @@ void TFlashPlayer::SetMovie(const QString& movie, TReach reach) {
     play.name = movie;
     play.address = movie;
     play.reach = reach;
-    // Its loads resolve against its folder, as they did on its page.
-    play.base = PageDirectory(movie);
+    play.base = IsHttpAddress(page) ? page : movie;
+    if (parameters.contains("base")) {
+        // Its base parameter, resolved against the page, as the page's player has it.
+        const QString base = QUrl(play.base).resolved(QUrl(parameters.value("base"))).toString();
+        play.base = IsHttpAddress(base) ? base : play.base;
+    }
+    play.flashVars = parameters.value("flashvars");
+    play.parameters = parameters;
+    play.autoplay = parameters.value("play").trimmed().toLower() != "false";
     play.loadsFolder = PreviewLoadsFolder();
     Play(play);
 }
@@ -149,7 +157,7 @@ void TFlashPlayer::SetMovieFile(const QString& path, const QString& address) {
     play.localFile = path;
     play.address = IsHttpAddress(address) ? address : QString();
     play.base = IsHttpAddress(address)
-                    ? PageDirectory(address)
+                    ? address
                     : QUrl::fromLocalFile(QFileInfo(path).absolutePath() + "/").toString();
     play.loadsFolder = PreviewLoadsFolder();
     Play(play);

@@ -25,7 +25,11 @@ class TFlashPlayer : public QWebEngineView {
     // Loads and plays the movie of a web address, fetched over http or https (reach: whether it
     // may be on a private address); an address of any other scheme plays nothing. The last
     // movie set wins.
-    void SetMovie(const QString& movie, TReach reach = TReach::Anywhere);
+    // page: the document the movie was found in; its relative addresses resolve against it, as
+    // they did on that page, else against the movie itself.
+    // parameters: what its element on that page told its player.
+    void SetMovie(const QString& movie, TReach reach = TReach::Anywhere,
+                  const QString& page = QString(), const TMovieParameters& parameters = {});
     // Loads and plays a movie file on this machine; address: where it came from, when known,
     // which its loads resolve against.
     void SetMovieFile(const QString& path, const QString& address = QString());

@@ -50,7 +50,7 @@ void TLivePageScan::ScanDocument() {
                 return;
             }
             ScanLoadedPageLater(
-                this, page_->profile()->cachePath(), std::move(*snapshot), deep_,
+                this, page_->profile()->cachePath(), std::move(*snapshot), deep_, PageReach(),
                 [network = network_] { return network->Movies(); },
                 [this, scan](TFoundMovieList found) {
                     if (scan == scans_) {

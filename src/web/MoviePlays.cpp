@@ -24,7 +24,7 @@ TMoviePlays::~TMoviePlays() {
     }
 }
 
-void TMoviePlays::Play(const QStringList& movies, std::function<void(const Results&)> done) {
+void TMoviePlays::Play(const std::vector<Movie>& movies, std::function<void(const Results&)> done) {
     done_ = std::move(done);
     results_.clear();
     waiting_.assign(movies.begin(), movies.end());
@@ -33,8 +33,9 @@ void TMoviePlays::Play(const QStringList& movies, std::function<void(const Resul
 
 void TMoviePlays::StartNext() {
     while (playing_.size() < kMostAtOnce && !waiting_.empty()) {
-        const QString movie = waiting_.front();
+        const Movie next = waiting_.front();
         waiting_.pop_front();
+        const QString& movie = next.address;
         if (results_.count(movie) > 0) {
             continue;  // one play for each address
         }
@@ -92,7 +93,7 @@ void TMoviePlays::StartNext() {
                 Stop(player);
             }
         });
-        player->SetMovie(movie);
+        player->SetMovie(movie, TReach::Anywhere, next.page, next.parameters);
     }
     if (playing_.empty() && waiting_.empty() && done_) {
         std::exchange(done_, nullptr)(results_);

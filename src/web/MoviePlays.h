@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "logic/LoadJournal.h"
+#include "logic/MovieParameters.h"
 
 class TFlashPlayer;
 class TWarcWriter;
@@ -29,12 +30,18 @@ class TMoviePlays : public QObject {
     };
     using Results = std::map<QString, Played>;  // by movie address
 
+    struct Movie {
+        QString address;
+        QString page;  // the document it was found in, which its relative addresses resolve against
+        TMovieParameters parameters = {};  // what its element there told its player
+    };
+
     // archive, when given, records the movies and their loads as they are fetched.
     TMoviePlays(int playMs, std::shared_ptr<TWarcWriter> archive, QObject* parent = nullptr);
     ~TMoviePlays() override;
 
     // Plays each movie for the time given; done runs once the last has stopped.
-    void Play(const QStringList& movies, std::function<void(const Results&)> done);
+    void Play(const std::vector<Movie>& movies, std::function<void(const Results&)> done);
 
   private:
     void StartNext();
@@ -42,7 +49,7 @@ class TMoviePlays : public QObject {
 
     const int playMs_;
     const std::shared_ptr<TWarcWriter> archive_;
-    std::deque<QString> waiting_;
+    std::deque<Movie> waiting_;
     std::vector<TFlashPlayer*> playing_;
     Results results_;
     std::function<void(const Results&)> done_;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "logic/DeepScan.h"
+#include "logic/GuessCheck.h"
 #include "logic/Job.h"
 #include "platform/UrlCache.h"
 
@@ -54,21 +55,27 @@ void ReadCachedScripts(QObject* owner, const QString& profileCache, const QStrin
 }
 
 void ScanLoadedPageLater(QObject* owner, const QString& profileCache, TDocumentSnapshot snapshot,
-                         bool deep, std::function<QStringList()> network,
+                         bool deep, TReach reach, std::function<QStringList()> network,
                          std::function<void(const TFoundMovieList&)> done) {
     if (!deep) {
-        done(ScanLoadedPage(snapshot, false, {}));
+        TFoundMovieList found = ScanLoadedPage(snapshot, false, {});
+        found.SetReach(reach);
+        done(found);
         return;
     }
     const QStringList sources = ScriptSources(snapshot);
     ReadCachedScripts(owner, profileCache, sources,
-                      [owner, snapshot = std::move(snapshot), network = std::move(network),
+                      [owner, reach, snapshot = std::move(snapshot), network = std::move(network),
                        done = std::move(done)](const ScriptTexts& texts) {
-                          // Reading large scripts takes a while: off the window's thread.
+                          // Reading large scripts and asking servers take a while: off the
+                          // window's thread.
                           RunInBackground<TFoundMovieList>(
                               owner,
-                              [snapshot, texts, movies = network()] {
-                                  return ScanLoadedPage(snapshot, true, movies, texts);
+                              [snapshot, texts, reach, movies = network()] {
+                                  TFoundMovieList found =
+                                      ScanLoadedPage(snapshot, true, movies, texts);
+                                  found.SetReach(reach);
+                                  return WithoutFailedGuesses(found, movies);
                               },
                               done);
                       });

@@ -16,7 +16,9 @@ void ReadCachedScripts(QObject* owner, const QString& profileCache, const QStrin
                        std::function<void(const QHash<QString, QString>&)> done);
 
 // Scans a loaded page as ScanLoadedPage does; with the deep scan, once its external scripts have
-// been read from the cache. network gives the movies the page fetched, asked for at the end.
+// been read from the cache, and its guesses that the page never fetched checked (those that serve
+// no movie are left out). network gives the movies the page fetched, asked for at the end; reach:
+// where the page's fetches may go, which the movies found are given.
 void ScanLoadedPageLater(QObject* owner, const QString& profileCache, TDocumentSnapshot snapshot,
-                         bool deep, std::function<QStringList()> network,
+                         bool deep, TReach reach, std::function<QStringList()> network,
                          std::function<void(const TFoundMovieList&)> done);

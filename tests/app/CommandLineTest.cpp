@@ -288,24 +288,68 @@ TEST(CommandLine, AnArchiveThatCannotBeWrittenIsRefusedBeforeAnyPageLoads) {
     EXPECT_TRUE(QFile::exists(folder.filePath("kept (2).wacz")));
 }
 
+// scan --deep --get: a guess from the page's scripts that serves no movie is not listed; one
+// that looked like a movie but could not be saved is told, and fails no batch.
+TEST(CommandLine, DeepScanGuessesNeverFailTheBatch) {
+    RawHttpServer cut([](const std::string&) {
+        // A movie's first bytes, then the connection ends long before the length announced.
+        return "HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\nFWS\x0a" + std::string(100, 'x');
+    });
+    PageServer site;
+    site.Add("/red.swf", SolidColourSwf({255, 0, 0}).toStdString(),
+             "application/x-shockwave-flash");
+    site.Add("/index.html", "<embed src='red.swf'><script>var lib = 'player.swf', cut = '" +
+                                cut.Url("/cut.swf") + "';</script>");
+    QTemporaryDir folder;
+    const QString page = QString("http://127.0.0.1:%1/index.html").arg(site.Port());
+    const Ran scan = Vimbrel({"scan", "--deep", "--json", "--get", folder.path(), page});
+    EXPECT_EQ(scan.status, 0) << scan.err.toStdString();
+    const std::vector<QJsonObject> rows = MovieLines(scan.out);
+    ASSERT_EQ(rows.size(), 2u) << scan.out.toStdString();
+    EXPECT_EQ(rows[0]["status"].toString(), "Saved");
+    EXPECT_EQ(rows[1]["found"].toString(), "deep scan");
+    EXPECT_EQ(rows[1]["status"].toString(), "Failed");
+    EXPECT_TRUE(scan.err.contains("a deep scan guess, not saved")) << scan.err.toStdString();
+}
+
+// scan --play plays a movie as its element told it: a FlashVars variable names what it loads.
+TEST(CommandLine, PlayedMoviesGetTheirElementsFlashVars) {
+    PageServer site;
+    site.Add("/vars.swf", VariableLoaderSwf("child").toStdString(),
+             "application/x-shockwave-flash");
+    site.Add("/fv.swf", ShapeSwf({0, 255, 0}).toStdString(), "application/x-shockwave-flash");
+    site.Add("/index.html", "<embed src='vars.swf' flashvars='child=fv.swf'>");
+    const QString page = QString("http://127.0.0.1:%1/index.html").arg(site.Port());
+    const Ran scan = Vimbrel({"scan", "--json", "--play", "4", page});
+    EXPECT_EQ(scan.status, 0) << scan.err.toStdString();
+    const std::vector<QJsonObject> rows = MovieLines(scan.out);
+    ASSERT_EQ(rows.size(), 1u);
+    const QJsonArray loads = rows[0]["loads"].toArray();
+    ASSERT_EQ(loads.size(), 1) << scan.out.toStdString();
+    EXPECT_TRUE(loads[0]["address"].toString().endsWith("/fv.swf"));
+    EXPECT_EQ(loads[0]["status"].toInt(), 200);
+}
+
 // scan --play plays each movie off screen, as the preview plays it: what the AS2 movie loads at
-// run time (a child movie into a level, variables) is listed on its row, saved beside it with
-// --get, and archived with --warc under its own address, with both movies; a movie that did not
-// play says why on its row.
+// run time (a child movie into a level, variables), asked at the page's folder as the plugin
+// asked, is listed on its row, saved beside it with --get, and archived with --warc under its
+// own address, with both movies; a movie that did not play says why on its row.
 TEST(CommandLine, PlayedMoviesLoadsAreListedSavedAndArchived) {
     const QByteArray child = ShapeSwf({0, 255, 0});  // as AddLoaderMovie makes it
     PageServer site;
     PageServer other;  // another origin
-    site.Add("/index.html", WithPorts("<embed src='loader.swf' width=200 height=200>"
-                                      "<embed src='http://127.0.0.1:{B}/red.swf'>"
-                                      "<embed src='gone.swf'>",
-                                      site.Port(), other.Port()));
-    AddLoaderMovie(site, "/", {0, 255, 0}, "level=2");
+    site.Add("/t/index.html", WithPorts("<embed src='sub/loader.swf' width=200 height=200>"
+                                        "<embed src='http://127.0.0.1:{B}/red.swf'>"
+                                        "<embed src='gone.swf'>",
+                                        site.Port(), other.Port()));
+    AddLoaderMovie(site, "/t/", {0, 255, 0}, "level=2");
+    site.Add("/t/sub/loader.swf", LoaderSwf("levels/child.swf", "vars.txt").toStdString(),
+             "application/x-shockwave-flash");
     other.Add("/red.swf", SolidColourSwf({255, 0, 0}).toStdString(),
               "application/x-shockwave-flash");
     QTemporaryDir folder;
     const QString warc = folder.filePath("site.warc.gz");
-    const QString page = QString("http://127.0.0.1:%1/index.html").arg(site.Port());
+    const QString page = QString("http://127.0.0.1:%1/t/index.html").arg(site.Port());
     const Ran scan =
         Vimbrel({"scan", "--json", "--play", "8", "--get", folder.path(), "--warc", warc, page});
     EXPECT_EQ(scan.status, 1) << scan.err.toStdString();  // the gone movie is not saved
@@ -320,7 +364,7 @@ TEST(CommandLine, PlayedMoviesLoadsAreListedSavedAndArchived) {
                      QString::number(load["status"].toInt());
     }
     loads.sort();
-    EXPECT_EQ(loads, QStringList({"levels/child.swf 200", "vars.txt 200"}));
+    EXPECT_EQ(loads, QStringList({"t/levels/child.swf 200", "t/vars.txt 200"}));
     EXPECT_TRUE(rows[1]["loads"].toArray().isEmpty());
     EXPECT_EQ(ReadAll(folder.filePath("loader/levels/child.swf")), child);
     EXPECT_EQ(ReadAll(folder.filePath("loader/vars.txt")), "level=2");
@@ -336,7 +380,7 @@ TEST(CommandLine, PlayedMoviesLoadsAreListedSavedAndArchived) {
         }
     }
     for (const char* path :
-         {"index.html", "loader.swf", "red.swf", "levels/child.swf", "vars.txt"}) {
+         {"t/index.html", "t/sub/loader.swf", "red.swf", "t/levels/child.swf", "t/vars.txt"}) {
         EXPECT_TRUE(archived.contains(path)) << path << "\n" << scan.err.toStdString();
     }
 }

@@ -32,7 +32,11 @@ class RealKeys : public ::testing::Test {
         frm = std::make_unique<TMainFrm>(TestFolders());
         frm->show();
         frm->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+        // Without a window manager the X server may take a while to give the window the focus
+        // on a busy machine; xdotool asks it as a user's click does.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get(), 20000));
+        Activate();
+        ASSERT_TRUE(frm->isActiveWindow());
         ASSERT_TRUE(WaitUntil(
             [&] { return frm->ShockwaveFlash1->isVisible() && frm->WebBrowser1->isVisible(); }));
         QObject::connect(frm->ShockwaveFlash1, &TFlashPlayer::MovieStarted, [this] { ++started; });
@@ -45,7 +49,7 @@ class RealKeys : public ::testing::Test {
         if (!frm->isActiveWindow()) {
             QProcess::execute("xdotool", {"windowfocus", "--sync", QString::number(frm->winId())});
             frm->activateWindow();
-            [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(frm.get());
+            [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(frm.get(), 20000);
         }
     }
     // Presses key and waits for the focus to move; what a screen reader then hears.

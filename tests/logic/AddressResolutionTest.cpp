@@ -19,7 +19,7 @@ TEST(ResolveMovieAddress, TheRulesOnAPageWithAQuery) {
     EXPECT_EQ(ResolveMovieAddress(page, "intro.swf"), "http://host/games/flash/intro.swf");
     EXPECT_EQ(ResolveMovieAddress(page, "/media/intro.swf"), "http://host/media/intro.swf");
     EXPECT_EQ(ResolveMovieAddress(page, "../intro.swf"), "http://host/games/intro.swf");
-    EXPECT_EQ(ResolveMovieAddress(page, "../../intro.swf"), "http://host/games/../intro.swf");
+    EXPECT_EQ(ResolveMovieAddress(page, "../../intro.swf"), "http://host/intro.swf");
     EXPECT_EQ(ResolveMovieAddress(page, "HTTP://other/intro.swf"), "HTTP://other/intro.swf");
     EXPECT_EQ(ResolveMovieAddress(page, "my movie.swf"), "http://host/games/flash/my%20movie.swf");
     EXPECT_EQ(ResolveMovieAddress("http://h/a/p.html?u=x/y/z", "m.swf"), "http://h/a/m.swf");
@@ -33,13 +33,36 @@ TEST(ResolveMovieAddress, MendedCasesGiveCorrectAbsoluteAddresses) {
     EXPECT_EQ(SiteRoot("https://h/a/p.html"), "https://h/");
     EXPECT_EQ(ResolveMovieAddress("https://h/a/p.html", "//cdn.h/x.swf"), "https://cdn.h/x.swf");
     EXPECT_EQ(ResolveMovieAddress("http://h/a/p.html", "//cdn.h/x.swf"), "http://cdn.h/x.swf");
-    // ".." only counts at the start, and never climbs above the root.
+    // ".." never climbs above the root, and dot segments anywhere are resolved away.
     EXPECT_EQ(ResolveMovieAddress("http://host/page.html", "../x.swf"), "http://host/x.swf");
-    EXPECT_EQ(ResolveMovieAddress("http://h/a/p.html", "b/../x.swf"), "http://h/a/b/../x.swf");
+    EXPECT_EQ(ResolveMovieAddress("http://h/a/p.html", "b/../x.swf"), "http://h/a/x.swf");
+    EXPECT_EQ(ResolveMovieAddress("http://h/t/a/b/p.html", "../m.swf"), "http://h/t/a/m.swf");
     // "http://" inside the query does not make an address absolute.
     EXPECT_EQ(ResolveMovieAddress("http://h/a/p.html", "go.swf?next=http://other/"),
               "http://h/a/go.swf?next=http://other/");
     // A page without a path still has its host as folder.
     EXPECT_EQ(ResolveMovieAddress("http://h:81", "m.swf"), "http://h:81/m.swf");
     EXPECT_EQ(ResolveMovieAddress("http://h?x=/y", "m.swf"), "http://h/m.swf");
+}
+
+// Addresses as a browser asks for them: what a replay tool looks an archived movie up by.
+TEST(NormalisedAddress, DotSegmentsGoWhereverTheyAre) {
+    const struct {
+        const char* given;
+        const char* normal;
+    } cases[] = {
+        {"http://h/t/a/b/../m.swf", "http://h/t/a/m.swf"},
+        {"http://h/./a/./m.swf", "http://h/a/m.swf"},
+        {"http://h/../../m.swf", "http://h/m.swf"},
+        {"http://h/a/b/..", "http://h/a/"},
+        {"http://h/a/.", "http://h/a/"},
+        {"http://h/a//../m.swf", "http://h/a/m.swf"},
+        {"https://h:8443/a/../m.swf?next=/x/../y#/../z", "https://h:8443/m.swf?next=/x/../y#/../z"},
+        {"http://h/a..b/.m/..swf", "http://h/a..b/.m/..swf"},
+        {"http://h?q=/../x", "http://h?q=/../x"},
+        {"relative/../m.swf", "relative/../m.swf"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NormalisedAddress(c.given), c.normal) << c.given;
+    }
 }

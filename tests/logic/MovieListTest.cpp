@@ -27,6 +27,7 @@ TEST(MovieLists, EachListShowsItsOwnColumns) {
     web.SetFound({{"http://site/a.swf", TMovieSource::Page, "http://site/"}});
     TLoadedFile level;
     level.address = "http://site/level.swf";
+    level.status = 200;
     web.RecordLoad("http://site/a.swf", level);
     web.SetStatus(0, TMovieStatus::Failed, "HTTP 404 Not Found");
     EXPECT_EQ(Headers(web), QStringList({"Index", "Flash", "Status", "Loads"}));
@@ -70,4 +71,36 @@ TEST(MovieLists, AClearedWebListRemembersItsMoviesAndGoneRowsAreIgnored) {
     cache.Append(TMovieRow());
     cache.Clear();
     EXPECT_EQ(cache.Count(), 0);
+}
+
+// The Loads column counts what was answered; what failed is named in the tooltip with its reason.
+TEST(MovieLists, LoadsCountOnlyWhatWasAnsweredAndNameWhatFailed) {
+    TWebMovieModel web;
+    web.SetFound({{"http://site/a.swf", TMovieSource::Page, "http://site/"}});
+    const struct {
+        const char* address;
+        long status;
+        const char* refused;
+    } loads[] = {{"http://site/ok.txt", 200, ""},
+                 {"http://site/gone.txt", 404, ""},
+                 {"http://site/empty.txt", 204, ""},
+                 {"http://other/data.txt", 0, "not allowed by http://other/crossdomain.xml"},
+                 {"http://site/slow.txt", 0, ""}};
+    for (const auto& load : loads) {
+        TLoadedFile file;
+        file.address = load.address;
+        file.status = load.status;
+        file.refused = load.refused;
+        web.RecordLoad("http://site/a.swf", file);
+    }
+    EXPECT_EQ(web.index(0, TWebMovieModel::LoadsColumn).data().toString(), "2");
+    const QString tip = web.index(0, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains("loaded 2 files")) << qPrintable(tip);
+    for (const char* failed :
+         {"http://site/gone.txt (HTTP 404)",
+          "http://other/data.txt (not allowed by http://other/crossdomain.xml)",
+          "http://site/slow.txt (no answer)"}) {
+        EXPECT_TRUE(tip.contains(failed)) << failed << "\n" << qPrintable(tip);
+    }
+    EXPECT_FALSE(tip.contains("ok.txt (")) << qPrintable(tip);
 }

@@ -73,6 +73,16 @@ TEST(LoadPaths, HostileAddressesStayInsideTheMoviesFolder) {
 
 // Two loads whose paths would take one name (a file and a folder of one name, in either order; a
 // host named like the manifest) are both kept, each under a name of its own.
+// A movie of a page asked for its loads from the page's folder: saved beside it, they lie from
+// its folder as they did from the page's, so the movie played from its folder finds them.
+TEST(LoadPaths, LoadsOfAPagesMovieLieAsFromThePage) {
+    const std::vector<TLoadedFile> loads = {Kept("http://site/t/child.swf"),
+                                            Kept("http://site/t/sub/vars.txt"),
+                                            Kept("http://cdn/t/child.swf")};
+    EXPECT_EQ(LoadPaths("http://site/t/page2.html?x=/a/b", "parent.swf", loads),
+              QStringList({"child.swf", "sub/vars.txt", "cdn/t/child.swf"}));
+}
+
 TEST(LoadPaths, NoLoadIsLostToAName) {
     const struct {
         std::vector<QByteArray> addresses;
@@ -112,7 +122,7 @@ TEST(SaveLoadsJob, NothingIsSavedThroughALinkInTheFolder) {
     loads[1].localFile = copies.filePath("2");
     TDownloadResult movie;
     movie.file = folder.filePath("parent.swf");
-    TJobInstance<TSaveLoadsJob> job(folder.path() + "/", "http://site/games/parent.swf", movie,
+    TJobInstance<TSaveLoadsJob> job(folder.path() + "/", "http://site/games/parent.swf", "", movie,
                                     loads);
     ASSERT_TRUE(RunToEnd(job));
     EXPECT_FALSE(job.Outcome());

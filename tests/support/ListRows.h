@@ -10,6 +10,9 @@
 inline QString Cell(const QAbstractItemView* list, int row, int column) {
     return list->model()->index(row, column).data().toString();
 }
+inline QString Tip(const QAbstractItemView* list, int row) {
+    return list->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+}
 inline int Rows(const QAbstractItemView* list) {
     return list->model()->rowCount();
 }

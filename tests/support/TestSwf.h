@@ -164,6 +164,20 @@ inline QByteArray LoaderSwf(const QByteArray& movie, const QByteArray& vars) {
     return SwfMovie(QByteArray("\x43\x02\xFF\xFF\xFF", 5) + SwfTag(12, actions) + SwfTag(1, {}));
 }
 
+// A movie that loads into its level 1 the movie its variable name names, as loadMovieNum(name,
+// 1) does: what its page gave it (FlashVars, its address's query) decides what it loads.
+inline QByteArray VariableLoaderSwf(const QByteArray& name) {
+    auto action = [](int code, const QByteArray& data) {
+        return QByteArray(1, static_cast<char>(code)) + Le16(static_cast<int>(data.size())) + data;
+    };
+    auto push = [&](const QByteArray& text) { return action(0x96, '\0' + text + '\0'); };
+    QByteArray actions = push(name) + '\x1C';                        // GetVariable
+    actions += push("_level1") + action(0x9A, QByteArray(1, '\0'));  // GetURL2
+    actions += '\x07';                                               // Stop
+    actions += '\0';
+    return SwfMovie(SwfTag(12, actions) + SwfTag(1, {}));
+}
+
 // The AS2 loader movie at folder + "loader.swf", with what it loads at run time: a child movie
 // of one colour into its level 1 ("levels/child.swf") and its variables ("vars.txt").
 template <typename Server>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QUrl>
 
 #include "TestUtil.h"
 #include "logic/DeepScan.h"
@@ -40,12 +41,20 @@ const struct {
     {"concatenated", "<script>f('games/' + 'level1.swf');</script>", "games/level1.swf"},
     {"event-handler", "<button onclick=\"play('click.swf')\">play</button>", "click.swf"},
     {"javascript-link", "<a href=\"javascript:play('js%20link.swf')\">play</a>", "js%20link.swf"},
+    {"typed-embed", "<embed type='application/x-shockwave-flash' src='movie-blue'>", "movie-blue"},
+    {"typed-embed-query", "<embed type='Application/FutureSplash ' src='get.php?id=3'>",
+     "get.php?id=3"},
+    {"dot-segments", "<script>f('a/b/../../c/./dots.swf');</script>", "c/dots.swf"},
 };
 
 // A page of its own, scanned as both front ends scan theirs.
 class DeepScanTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The pages come from loopback, as the window's recorder tells it: their guesses may be
+        // checked there.
+        QObject::connect(&page, &QWebEnginePage::loadStarted,
+                         [this] { page.SetOriginAddress("127.0.0.1"); });
         QObject::connect(&scan, &TLivePageScan::Scanned, [this](const TFoundMovieList& found) {
             rows = found.Addresses();
             ++scans;
@@ -81,6 +90,10 @@ TEST_F(DeepScanTest, EachPatternAddsItsRowAfterThePageScansOnlyWhenOn) {
     for (const auto& p : kPatterns) {
         pages.Add(std::string("/p/") + p.name + ".html",
                   std::string("<embed src='plain.swf'>") + p.body);
+        // Guesses are listed when they serve a movie.
+        const QString path = QUrl::fromPercentEncoding(QByteArray("/p/") + p.deepMovie);
+        pages.Add(path.section('?', 0, 0).toStdString(), SolidColourSwf({0, 0, 255}).toStdString(),
+                  "application/octet-stream");
     }
     for (const bool deep : {false, true}) {
         scan.SetDeep(deep);
@@ -93,6 +106,19 @@ TEST_F(DeepScanTest, EachPatternAddsItsRowAfterThePageScansOnlyWhenOn) {
             EXPECT_EQ(rows, want) << p.name << (deep ? " on" : " off");
         }
     }
+}
+
+// Literals of a library that name no movie there (a 404, a page) are not listed; one that does
+// is, and so is a movie the page fetched under a name that answers no more.
+TEST_F(DeepScanTest, GuessesThatServeNoMovieAreNotListed) {
+    pages.Add("/lib/real.swf", SolidColourSwf({0, 255, 0}).toStdString(),
+              "application/octet-stream");
+    pages.Add("/lib/page.swf", "<html>moved</html>", "text/html");
+    pages.Add("/lib/index.html",
+              "<script>var a = 'player.swf', b = 'page.swf', c = 'real.swf';</script>");
+    scan.SetDeep(true);
+    ASSERT_TRUE(Open(A("/lib/index.html")));
+    EXPECT_EQ(rows, QStringList({A("/lib/real.swf")}));
 }
 
 TEST_F(DeepScanTest, MoviesThePageFetchesLaterArriveWhileItStaysOpen) {
@@ -148,6 +174,9 @@ TEST_F(DeepScanTest, ExternalScriptsOfBothOriginsAreReadAsThePageRunsThem) {
     pages.Add("/ext/own.js", "var a = \"dq.swf\", b = 'sq.swf';", "text/javascript");
     other.Add("/lib/other.js", "swfobject.embedSWF(`tpl.swf`, 'box'); f('lib/' + 'cat.swf');",
               "text/javascript");
+    for (const char* movie : {"/ext/dq.swf", "/ext/sq.swf", "/ext/tpl.swf", "/ext/lib/cat.swf"}) {
+        pages.Add(movie, SolidColourSwf({0, 0, 255}).toStdString(), "application/octet-stream");
+    }
     for (const bool deep : {false, true}) {
         scan.SetDeep(deep);
         ASSERT_TRUE(Open(A("/ext/page.html")));

@@ -12,13 +12,13 @@
 // Ten movies of a page play, never more than eight players at once, and each is told once.
 TEST(MoviePlays, NoMoreThanEightPlayAtOnce) {
     PageServer site;
-    QStringList movies;
+    std::vector<TMoviePlays::Movie> movies;
     for (int i = 0; i < 10; ++i) {
         const std::string path = "/m" + std::to_string(i) + ".swf";
         site.Add(path, SolidColourSwf({0, 0, 255}).toStdString(), "application/x-shockwave-flash");
-        movies << QString("http://127.0.0.1:%1%2").arg(site.Port()).arg(path.c_str());
+        movies.push_back({QString("http://127.0.0.1:%1%2").arg(site.Port()).arg(path.c_str()), ""});
     }
-    movies << movies[0];  // the same address again plays once
+    movies.push_back(movies[0]);  // the same address again plays once
     TMoviePlays plays(1000, nullptr);
     int most = 0;
     QTimer count;

@@ -194,6 +194,8 @@ TEST_F(PagePlayersTest, TheScanListsEveryMovieThePageWroteAndThoseItWritesForAPl
                     "text/javascript");
     site.pagesA.Add("/dynamic.html", R"(<div id="box">Get Flash</div>
 <script src="swfobject.js"></script><script src="publish.js"></script>)");
+    // A guess of the deep scan that serves a movie, so it is listed.
+    site.pagesA.Add("/applet.swf", SolidColourSwf(kRed).toStdString(), "application/octet-stream");
     QStringList on[3];
     QStringList off[3];
     for (bool play : {true, false}) {
@@ -218,22 +220,27 @@ TEST_F(PagePlayersTest, TheScanListsEveryMovieThePageWroteAndThoseItWritesForAPl
     EXPECT_EQ(off[1], QStringList());
 }
 
-// A movie of another origin played in a page has its loads fetched by the program and counted in
-// its row, as the preview's are, and "Download Flash" saves it with them. The movie is kept in
-// the program's store, which the cache tab lists, as every movie the program fetched is.
+// A movie of another origin played in a page asks for its relative loads at the page's address,
+// as under the plugin; the program fetches them and counts them in its row, as the preview's
+// are, and "Download Flash" saves it with them. The movie is kept in the program's store, which
+// the cache tab lists, as every movie the program fetched is.
 TEST_F(PagePlayersTest, APagesMovieIsSavedWithWhatItLoadedThere) {
     const QByteArray parent = LoaderSwf("levels/child.swf", "data/vars.txt");
     const QByteArray child = ShapeSwf({30, 160, 60});
     site.pagesB.Add("/games/parent.swf", parent.toStdString(), "application/x-shockwave-flash");
-    site.pagesB.Add("/games/levels/child.swf", child.toStdString(),
-                    "application/x-shockwave-flash");
-    site.pagesB.Add("/games/data/vars.txt", "a=1", "text/plain");
+    site.pagesA.Add("/levels/child.swf", child.toStdString(), "application/x-shockwave-flash");
+    site.pagesA.Add("/data/vars.txt", "a=1", "text/plain");
+    // The page's host lets the movie's read its data.
+    site.pagesA.Add("/crossdomain.xml",
+                    "<cross-domain-policy><allow-access-from domain='*'/></cross-domain-policy>",
+                    "text/xml");
     const QString movie = QString("http://localhost:%1/games/parent.swf").arg(site.pagesB.Port());
     site.pagesA.Add("/loader.html",
                     "<embed src='" + movie.toStdString() + "' width=160 height=120>");
     ASSERT_TRUE(Open(site.A("/loader.html")));
     ASSERT_EQ(Column(frm.ListView1, 1), QStringList{movie});
-    ASSERT_TRUE(WaitUntil([&] { return Cell(frm.ListView1, 0, 3) == "2"; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return Cell(frm.ListView1, 0, 3) == "2"; }, 30000))
+        << Tip(frm.ListView1, 0).toStdString();
 
     QTemporaryDir target;
     frm.Core().Chain().SaveLoads(true);
@@ -243,7 +250,8 @@ TEST_F(PagePlayersTest, APagesMovieIsSavedWithWhatItLoadedThere) {
     EXPECT_EQ(ReadAll(target.filePath("parent/parent.swf")), parent);
     EXPECT_EQ(ReadAll(target.filePath("parent/levels/child.swf")), child);
     EXPECT_EQ(ReadAll(target.filePath("parent/data/vars.txt")), "a=1");
-    EXPECT_TRUE(QFile::exists(target.filePath("parent/manifest.json")));
+    EXPECT_TRUE(
+        ReadAll(target.filePath("parent/manifest.json")).contains(site.A("/loader.html").toUtf8()));
 
     QTabBar* tabs = frm.PageControl1->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
@@ -251,17 +259,127 @@ TEST_F(PagePlayersTest, APagesMovieIsSavedWithWhatItLoadedThere) {
     EXPECT_TRUE(Column(frm.ListView2, 1).join(' ').contains("parent"));
 }
 
+// A page in /t/ embedding sub/parent.swf: the movie's relative loads are asked at /t/, as the
+// plugin asked them, by the page's player and by the preview of its row; a base parameter moves
+// them; a 404 is not counted, and the row's tooltip names it.
+TEST_F(PagePlayersTest, RelativeLoadsResolveAgainstThePageOrItsBase) {
+    site.pagesA.Add("/t/sub/parent.swf", LoaderSwf("child.swf", "vars.txt").toStdString(),
+                    "application/x-shockwave-flash");
+    site.pagesA.Add("/t/child.swf", ShapeSwf(kGreen).toStdString(),
+                    "application/x-shockwave-flash");
+    site.pagesA.Add("/t/vars.txt", "a=1", "text/plain");
+    site.pagesA.Add("/b/child.swf", ShapeSwf(kBlue).toStdString(), "application/x-shockwave-flash");
+    site.pagesA.Add("/t/page2.html", "<embed src='sub/parent.swf' width=160 height=120>");
+    site.pagesA.Add("/t/based.html",
+                    "<embed src='sub/parent.swf' base='../b/' width=160 height=120>");
+    const auto asked = [&](const std::string& path) {
+        const auto all = site.pagesA.Asked();
+        return std::count(all.begin(), all.end(), path);
+    };
+    ASSERT_TRUE(Open(site.A("/t/page2.html")));
+    ASSERT_TRUE(WaitUntil([&] { return Cell(frm.ListView1, 0, 3) == "2"; }, 30000))
+        << Tip(frm.ListView1, 0).toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return PaneShows(kGreen); }, 10000));
+    EXPECT_EQ(asked("/t/sub/child.swf"), 0);
+
+    // The preview of the row asks the same addresses.
+    const auto before = asked("/t/child.swf");
+    SelectRow(frm.ListView1, 0);
+    EXPECT_TRUE(WaitUntil([&] { return asked("/t/child.swf") > before; }, 30000));
+    EXPECT_EQ(asked("/t/sub/child.swf"), 0);
+
+    ASSERT_TRUE(Open(site.A("/t/based.html")));
+    ASSERT_TRUE(
+        WaitUntil([&] { return asked("/b/child.swf") > 0 && asked("/b/vars.txt") > 0; }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return Cell(frm.ListView1, 0, 3) == "1"; }, 10000))
+        << Tip(frm.ListView1, 0).toStdString();
+    EXPECT_TRUE(
+        WaitUntil([&] { return Tip(frm.ListView1, 0).contains("b/vars.txt (HTTP 404)"); }, 10000))
+        << Tip(frm.ListView1, 0).toStdString();
+}
+
 // Every movie of a page starts when the page has loaded, those below the fold too: what they
 // load is counted before anyone scrolls to them.
 TEST_F(PagePlayersTest, MoviesBelowTheFoldStartWithThePage) {
     AddLoaderMovie(site.pagesA, "/low/", {40, 160, 60}, "a=1");
-    site.pagesA.Add("/tall.html",
+    site.pagesA.Add("/low/tall.html",
                     "<div style='height:5000px'>Scroll down</div>"
-                    "<embed src='low/loader.swf' width=160 height=120>");
-    ASSERT_TRUE(Open(site.A("/tall.html")));
+                    "<embed src='loader.swf' width=160 height=120>");
+    ASSERT_TRUE(Open(site.A("/low/tall.html")));
     ASSERT_EQ(Column(frm.ListView1, 1), QStringList{site.A("/low/loader.swf")});
     EXPECT_TRUE(WaitUntil([&] { return Cell(frm.ListView1, 0, 3) == "2"; }, 20000));
     EXPECT_EQ(Evaluate("window.scrollY").toInt(), 0);
+}
+
+// Movies that libraries park off screen, shrink to 1x1 or hide still get their players, as the
+// plugin instantiated them: what each loads is fetched and counted.
+TEST_F(PagePlayersTest, HiddenAndOffScreenMoviesPlayToo) {
+    for (const char* folder : {"/far/", "/tiny/", "/hidden/", "/late/"}) {
+        AddLoaderMovie(site.pagesA, folder, {40, 160, 60}, "a=1");
+    }
+    site.pagesA.Add("/hiding.html", R"(<p>Bridges</p>
+<embed src="far/loader.swf" width="100" height="100" style="position:absolute;left:-9999px;top:-9999px">
+<object type="application/x-shockwave-flash" data="tiny/loader.swf" width="1" height="1"></object>
+<div style="visibility:hidden"><embed src="hidden/loader.swf" width="10" height="10"></div>
+<script>
+  addEventListener("load", () => {
+    const e = document.createElement("embed");
+    e.src = "late/loader.swf"; e.width = 1; e.height = 1;
+    e.style.cssText = "position:fixed;left:-10000px";
+    document.body.appendChild(e);
+  });
+</script>)");
+    // Their relative loads are asked from the page's folder.
+    AddLoaderMovie(site.pagesA, "/", {40, 160, 60}, "a=1");
+    ASSERT_TRUE(Open(site.A("/hiding.html")));
+    const auto asked = [&](const std::string& path) {
+        const auto all = site.pagesA.Asked();
+        return std::find(all.begin(), all.end(), path) != all.end();
+    };
+    for (const char* folder : {"/far/", "/tiny/", "/hidden/", "/late/"}) {
+        EXPECT_TRUE(WaitUntil([&] { return asked(std::string(folder) + "loader.swf"); }, 20000))
+            << folder;
+    }
+    ASSERT_GE(Rows(frm.ListView1), 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_TRUE(WaitUntil([&] { return Cell(frm.ListView1, row, 3) == "2"; }, 20000))
+            << Cell(frm.ListView1, row, 1).toStdString() << " "
+            << Tip(frm.ListView1, row).toStdString();
+    }
+}
+
+// What the page's element tells its player reaches the movie: its FlashVars (attribute or
+// PARAM) and its address's query decide what it loads, in the page and in the preview of its
+// row; its bgcolor is the stage's colour.
+TEST_F(PagePlayersTest, TheElementsParametersReachItsMovie) {
+    site.pagesA.Add("/vars.swf", VariableLoaderSwf("child").toStdString(),
+                    "application/x-shockwave-flash");
+    site.pagesA.Add("/blank.swf", SwfMovie(SwfTag(1, {})).toStdString(),
+                    "application/x-shockwave-flash");
+    for (const char* child : {"/fv.swf", "/param.swf", "/query.swf"}) {
+        site.pagesA.Add(child, ShapeSwf(kGreen).toStdString(), "application/x-shockwave-flash");
+    }
+    site.pagesA.Add("/params.html", R"(
+<embed src="vars.swf" flashvars="child=fv.swf" width="100" height="100">
+<object type="application/x-shockwave-flash" data="vars.swf?x=1" width="100" height="100">
+  <param name="FlashVars" value="child=param.swf"></object>
+<embed src="vars.swf?child=query.swf" width="100" height="100">
+<embed src="blank.swf" bgcolor="#C86432" width="160" height="120">)");
+    const auto asked = [&](const std::string& path) {
+        const auto all = site.pagesA.Asked();
+        return std::count(all.begin(), all.end(), path);
+    };
+    ASSERT_TRUE(Open(site.A("/params.html")));
+    for (const char* child : {"/fv.swf", "/param.swf", "/query.swf"}) {
+        EXPECT_TRUE(WaitUntil([&] { return asked(child) > 0; }, 20000)) << child;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return PaneShows({200, 100, 50}); }, 10000));
+
+    // The preview of a row plays it as its page did (OBJECT elements are listed first).
+    ASSERT_EQ(Cell(frm.ListView1, 0, 1), site.A("/vars.swf?x=1"));
+    const auto before = asked("/param.swf");
+    SelectRow(frm.ListView1, 0);
+    EXPECT_TRUE(WaitUntil([&] { return asked("/param.swf") > before; }, 20000));
 }
 
 // The movie listed is the movie that plays: an OBJECT with both a data attribute and a movie

@@ -114,6 +114,10 @@ void TCliDownloads::Finished(int row, const QString& url, const TDownloadResult&
     }
     if (result.saved) {
         output_.Result(result.file, json);
+    } else if (movie.source == TMovieSource::DeepScan) {
+        // A guess from the page's scripts that came to nothing is told, but fails no batch.
+        output_.Note(Shown(url) + ": a deep scan guess, not saved: " + result.reason);
+        output_.Result(QString(), json);
     } else {
         output_.Failure(Shown(url) + ": " + result.reason);
         output_.Result(QString(), json);

@@ -160,9 +160,9 @@ class TScanCommand : public TCliCommand {
                 Tell(result, {});
                 return;
             }
-            QStringList movies;
+            std::vector<TMoviePlays::Movie> movies;
             for (const TFoundMovie& movie : result.movies) {
-                movies << movie.address;
+                movies.push_back({movie.address, movie.document, movie.parameters});
             }
             plays_->Play(movies, [this, result](const TMoviePlays::Results& played) {
                 TPlayedLoads loads;
