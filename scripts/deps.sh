@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build pkg-config g++ clang-format iproute2
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   qt6-webengine-dev libqt6webenginecore6-bin
-  libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libyaml-cpp-dev
   libchm1 libchm-dev liblz4-dev zlib1g-dev libbrotli-dev
   fp-utils-3.2.2 librsvg2-bin desktop-file-utils appstream dpkg-dev file groff-base bash-completion
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -78,6 +78,7 @@ void TMainFrm::CreateMenus() {
     Download1 = AddMenuItem(File1, "Download1", "&Download Flash");
     CopyFlash1 = AddMenuItem(File1, "CopyFlash1", "&Copy Flash To...");
     SaveWebArchive1 = AddMenuItem(File1, "SaveWebArchive1", "Save Page as &Web Archive…");
+    SaveCuration1 = AddMenuItem(File1, "SaveCuration1", "Save as C&uration…");
     N5 = AddMenuSeparator(File1, "N5");
     Exit1 = AddMenuItem(File1, "Exit1", "E&xit");
 
@@ -124,6 +125,7 @@ void TMainFrm::CreateMenus() {
     N6 = AddMenuSeparator(PopupMenu1, "N6");
     Download2 = AddMenuItem(PopupMenu1, "Download2", "Download Flash");
     CopyFlash2 = AddMenuItem(PopupMenu1, "CopyFlash2", "Copy Flash To");
+    SaveCuration2 = AddMenuItem(PopupMenu1, "SaveCuration2", "Save as Curation");
 }
 
 void TMainFrm::CreateControls() {
@@ -331,6 +333,7 @@ void TMainFrm::FormCreate() {
     };
     ApplicationHelpFile() = HelpFilePath;
     ConnectPageRecording();
+    ConnectCurations();
     ShowTransferRunning(false);
     placeOnActivate_ = !RestoreWindowState();
     // The engine takes a while to start: the window comes up first.

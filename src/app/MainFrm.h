@@ -99,6 +99,13 @@ class TMainFrm : public QMainWindow {
     void SaveWebArchiveClick();
     // Saves it as target (a WACZ package for a name ending in ".wacz"); the status bar tells.
     void SavePageArchive(const QString& target);
+
+    // Curations
+    // Asks for a folder, then saves the web list's current row as a curation there.
+    void SaveCurationClick();
+    // Saves the web list's row as a curation in parent: the page's title, the preview's
+    // pictures of it, what it loaded; the status bar and the row tell how it went.
+    void SaveRowAsCuration(int row, const QString& parent);
     // Shows what the scan found as the web list, every row ticked, and "Done".
     void FinishPageScan(const TFoundMovieList& found);
 
@@ -125,6 +132,8 @@ class TMainFrm : public QMainWindow {
     QAction* Download1;
     QAction* CopyFlash1;
     QAction* SaveWebArchive1;
+    QAction* SaveCuration1;
+    QAction* SaveCuration2;
     QAction* N5;
     QAction* Exit1;
     QMenu* Edit1;
@@ -211,6 +220,10 @@ class TMainFrm : public QMainWindow {
     void ConnectSelection(TReportList* list);
     void ConnectPageScan();
     void ConnectPageRecording();
+    void ConnectCurations();
+    // The preview's first drawn frame of the movie playing there.
+    QString logoMovie_;
+    QByteArray logoPng_;
     void EnableSaveWebArchive();
     // Opens the address once the page's answers are recorded.
     void NavigateRecorded(const QString& address);

@@ -46,6 +46,8 @@ void TMainFrm::EnableTransferCommands() {
     Download2->setEnabled(web && !running);
     CopyFlash1->setEnabled(!web && !running);
     CopyFlash2->setEnabled(!web && !running);
+    SaveCuration1->setEnabled(web);
+    SaveCuration2->setEnabled(web);
     LbSpeedButton3->setEnabled(!running);
 }
 

@@ -234,6 +234,8 @@ TOutcome THttpGetThread::Execute() {
     SetWaker(nullptr);
     result_.httpStatus = end.status;
     result_.bytes = receiver.Received();
+    result_.finalUrl = end.finalUrl;
+    result_.lastModified = HeaderValue(end.head, "Last-Modified");
     if (IsCancelled()) {
         result_.reason = "stopped";
         return TOutcome::Stopped();

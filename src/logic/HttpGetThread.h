@@ -19,6 +19,8 @@ struct TDownloadResult {
     qint64 bytes = 0;     // of the body received
     QString file;         // the file written
     QByteArray sha256;    // of the body, in hex
+    QString finalUrl;     // the address that answered last, after redirects
+    QByteArray lastModified;  // the answer's Last-Modified header, as sent
 };
 
 // Sees what a download sends and receives, as it goes: for every answer (redirects and error

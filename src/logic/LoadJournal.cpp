@@ -27,7 +27,8 @@ QJsonObject Written(const TLoadedFile& file) {
             {"size", file.size},
             {"sha256", QString::fromLatin1(file.sha256)},
             {"localFile", file.localFile},
-            {"refused", file.refused}};
+            {"refused", file.refused},
+            {"finalAddress", file.finalAddress}};
 }
 
 TLoadedFile Read(const QJsonObject& line) {
@@ -39,6 +40,7 @@ TLoadedFile Read(const QJsonObject& line) {
     file.sha256 = line["sha256"].toString().toLatin1();
     file.localFile = line["localFile"].toString();
     file.refused = line["refused"].toString();
+    file.finalAddress = line["finalAddress"].toString();
     return file;
 }
 }  // namespace

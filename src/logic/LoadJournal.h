@@ -7,6 +7,7 @@
 // A file a movie asked for while it played, as the program fetched it for the movie.
 struct TLoadedFile {
     QString address;    // as the movie asked for it, resolved
+    QString finalAddress;  // of the answer, after redirects; empty when none came
     long status = 0;    // the HTTP status of the answer, 0 when none came
     QString type;       // its Content-Type
     qint64 size = 0;    // bytes

@@ -792,6 +792,7 @@ void TPlayerServiceCore::LoadEnded(Player& player, quint64 key, const TTransferE
     TServiceBody& body = fetch.fetch->body;
     player.budget->End(fetch.ticket, fetch.fetch->took.elapsed());
     fetch.file.status = end.status;
+    fetch.file.finalAddress = end.finalUrl;
     fetch.file.type = QString::fromLatin1(HeaderValue(end.head, "Content-Type"));
     fetch.file.size = body.Received();
     if (body.OverSpent()) {

@@ -18,18 +18,21 @@ int RetryWaitMs(int retry, const QByteArray& retryAfter, const QDateTime& now) {
         if (isNumber && seconds >= 0) {
             return static_cast<int>(std::min<qint64>(seconds * 1000, kMaxRetryWaitMs));
         }
-        // "Wed, 21 Oct 2015 07:28:00 GMT"
-        const QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(value.left(64)),
-                                                     "ddd, dd MMM yyyy HH:mm:ss 'GMT'");
+        const QDateTime at = HttpDate(value);
         if (at.isValid()) {
-            QDateTime utc = at;
-            utc.setTimeSpec(Qt::UTC);
-            const qint64 ms = std::clamp<qint64>(now.msecsTo(utc), 0, kMaxRetryWaitMs);
+            const qint64 ms = std::clamp<qint64>(now.msecsTo(at), 0, kMaxRetryWaitMs);
             return static_cast<int>(ms);
         }
     }
     const int doublings = std::clamp(retry - 1, 0, 15);
     return std::min(1000 << doublings, kMaxRetryWaitMs);
+}
+
+QDateTime HttpDate(const QByteArray& value) {
+    QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(value.trimmed().left(64)),
+                                           "ddd, dd MMM yyyy HH:mm:ss 'GMT'");
+    at.setTimeSpec(Qt::UTC);
+    return at;
 }
 
 QByteArray HeaderValue(const QByteArray& head, const QByteArray& name) {

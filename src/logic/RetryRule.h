@@ -13,5 +13,8 @@ bool IsWorthRetrying(long httpStatus, bool connectionCut);
 constexpr int kMaxRetryWaitMs = 30000;
 int RetryWaitMs(int retry, const QByteArray& retryAfter, const QDateTime& now);
 
+// An HTTP date ("Wed, 21 Oct 2015 07:28:00 GMT") as a UTC time; invalid when it is none.
+QDateTime HttpDate(const QByteArray& value);
+
 // The value of the header name (case ignored) in an answer's head; empty when absent.
 QByteArray HeaderValue(const QByteArray& head, const QByteArray& name);

@@ -16,8 +16,8 @@
 namespace {
 constexpr int kMaxNameBytes = 120;
 constexpr int kMostDepth = 16;  // folders below the movie's
+}  // namespace
 
-// One path segment as a file name that stays where it is put and reads as it is.
 QString SafeName(const QString& segment) {
     QString name = WithoutBidiControls(QUrl::fromPercentEncoding(segment.toUtf8()));
     for (QChar& c : name) {
@@ -33,6 +33,7 @@ QString SafeName(const QString& segment) {
     return DiskFileName(name, kMaxNameBytes);
 }
 
+namespace {
 // The path of a load relative to the movie's folder, before it is made unique.
 QString PlaceOf(const QUrl& base, const QUrl& load) {
     const QString folder = base.path(QUrl::FullyEncoded).section('/', 0, -2) + "/";

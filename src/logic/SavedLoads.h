@@ -9,6 +9,11 @@
 #include "logic/Job.h"
 #include "logic/LoadJournal.h"
 
+// One segment of an address's path (percent-encoded) as a file name that stays where it is put
+// and reads as it is: decoded, no separator or control character, no "." or "..", no device
+// name, not too long.
+QString SafeName(const QString& segment);
+
 // Where the files a movie loaded go when it is saved with them, relative to the movie's own
 // folder, so that it plays offline from there: its relative addresses were resolved against
 // base (its page, else the movie itself), so a file below base's folder on its site goes at its

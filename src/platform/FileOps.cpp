@@ -248,3 +248,10 @@ TOutcome CopyFileAtomic(const QString& source, const QString& target,
     }
     return out.Commit() ? TOutcome::Done() : TOutcome::Failed(out.Error());
 }
+
+int RenameNoReplace(const QString& from, const QString& to) {
+    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                       QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0
+               ? 0
+               : errno;
+}

@@ -25,6 +25,10 @@ TOutcome CopyFileAtomic(const QString& source, const QString& target,
 // So nothing saved there can land outside root, whatever the folder held before.
 TOutcome MakeFolderInside(const QString& root, const QString& relative);
 
+// Renames from to to, never replacing anything at to; 0, else the errno of the failure (EEXIST
+// when to is taken).
+int RenameNoReplace(const QString& from, const QString& to);
+
 // Whether a file's name is one TAtomicFile writes under before its commit.
 bool IsAtomicFileTemporary(const QString& fileName);
 

@@ -67,6 +67,12 @@ TOutcome TSettings::SetWindowPart(const QString& name, const QByteArray& state) 
     return Set("Window/" + name, state);
 }
 
+QString TSettings::CurationApplicationPath(const QString& fallback) const {
+    const QString path =
+        QSettings(file_, QSettings::IniFormat).value("CurationApplicationPath").toString();
+    return path.trimmed().isEmpty() ? fallback : path.trimmed();
+}
+
 QString TSettings::LastFolder() const {
     return QSettings(file_, QSettings::IniFormat).value("LastFolder").toString();
 }

@@ -30,6 +30,10 @@ class TSettings {
     // widgets' own saveState), empty when never saved.
     QByteArray WindowPart(const QString& name) const;
     TOutcome SetWindowPart(const QString& name, const QByteArray& state);
+    // The Flash player curations name for the community archive to launch them with
+    // (CurationApplicationPath), fallback when none is set.
+    QString CurationApplicationPath(const QString& fallback) const;
+
     // The folder last chosen for a transfer.
     QString LastFolder() const;
     TOutcome SetLastFolder(const QString& folder);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "web/FlashPlayer.h"
+#include "web/MoviePictures.h"
 
 namespace {
 // The size movies play at: their stage scales to it, as in the preview pane.
@@ -13,6 +14,7 @@ constexpr int kPlayerHeight = 400;
 constexpr int kMostStartMs = 60000;
 // How long the loads under way when a movie's time is up may take to end.
 constexpr int kMostFinishMs = 10000;
+
 }  // namespace
 
 TMoviePlays::TMoviePlays(int playMs, std::shared_ptr<TWarcWriter> archive, QObject* parent)
@@ -42,6 +44,7 @@ void TMoviePlays::StartNext() {
         results_[movie] = Played();
         auto* player = new TFlashPlayer();
         playing_.push_back(player);
+        movieOf_[player] = movie;
         // Drawn as if on screen, so the movie runs, but never shown.
         player->setAttribute(Qt::WA_DontShowOnScreen);
         player->resize(kPlayerWidth, kPlayerHeight);
@@ -71,18 +74,22 @@ void TMoviePlays::StartNext() {
                         Stop(player);
                     }
                 });
-        connect(
-            player, &TFlashPlayer::MovieStarted, this, [this, player, started, fetching, timeUp] {
-                *started = true;
-                QTimer::singleShot(playMs_, player, [this, player, fetching, timeUp] {
-                    *timeUp = true;
-                    if (*fetching == 0) {
-                        Stop(player);
-                    } else {
-                        QTimer::singleShot(kMostFinishMs, player, [this, player] { Stop(player); });
-                    }
+        connect(player, &TFlashPlayer::MovieStarted, this,
+                [this, player, movie, started, fetching, timeUp] {
+                    *started = true;
+                    QTimer::singleShot(kFirstFrameMs, player, [this, player, movie] {
+                        results_[movie].logoPng = LogoPng(player);
+                    });
+                    QTimer::singleShot(playMs_, player, [this, player, fetching, timeUp] {
+                        *timeUp = true;
+                        if (*fetching == 0) {
+                            Stop(player);
+                        } else {
+                            QTimer::singleShot(kMostFinishMs, player,
+                                               [this, player] { Stop(player); });
+                        }
+                    });
                 });
-            });
         QTimer::singleShot(kMostStartMs, player, [this, player, movie, started] {
             if (!*started) {
                 Played& result = results_[movie];
@@ -106,6 +113,11 @@ void TMoviePlays::Stop(TFlashPlayer* player) {
         return;
     }
     playing_.erase(it);
+    Played& played = results_[movieOf_[player]];
+    if (!played.logoPng.isEmpty() && played.failed.isEmpty()) {
+        played.screenshotPng = ScreenshotPng(player);
+    }
+    movieOf_.erase(player);
     player->disconnect(this);
     player->deleteLater();  // it may be delivering the signal that stopped it
     QTimer::singleShot(0, this, [this] { StartNext(); });

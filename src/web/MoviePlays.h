@@ -27,6 +27,8 @@ class TMoviePlays : public QObject {
         QString failed;  // why the movie did not play, if it did not
         std::vector<TLoadedFile> loads;
         bool limitReached = false;
+        QByteArray logoPng;        // its first drawn frame, square (PNG)
+        QByteArray screenshotPng;  // its picture when its time was up (PNG)
     };
     using Results = std::map<QString, Played>;  // by movie address
 
@@ -51,6 +53,7 @@ class TMoviePlays : public QObject {
     const std::shared_ptr<TWarcWriter> archive_;
     std::deque<Movie> waiting_;
     std::vector<TFlashPlayer*> playing_;
+    std::map<TFlashPlayer*, QString> movieOf_;  // what each player plays
     Results results_;
     std::function<void(const Results&)> done_;
 };

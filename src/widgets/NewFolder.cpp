@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileOps.h"
+
 namespace {
 QString Reason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -49,9 +51,8 @@ TFolderChange RenameFolder(const QString& path, const QString& name) {
     if (target == path) {
         return {path, {}};
     }
-    if (::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD,
-                    QFile::encodeName(target).constData(), RENAME_NOREPLACE) != 0) {
-        return {{}, QString("Could not rename %1 to %2: %3").arg(path, trimmed, Reason(errno))};
+    if (const int error = RenameNoReplace(path, target); error != 0) {
+        return {{}, QString("Could not rename %1 to %2: %3").arg(path, trimmed, Reason(error))};
     }
     return {target, {}};
 }

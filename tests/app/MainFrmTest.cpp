@@ -68,15 +68,16 @@ class MainFrmTest : public ::testing::Test {
 TEST_F(MainFrmTest, StartsWithTheFormsCaptionsMenusAndStatus) {
     EXPECT_EQ(frm->objectName(), "MainFrm");
     EXPECT_EQ(frm->windowTitle(), "Vimbrel v1.0.0");
-    EXPECT_EQ(Captions(frm->File1), QStringList({"&Download Flash", "&Copy Flash To...",
-                                                 "Save Page as &Web Archive…", "-", "E&xit"}));
+    EXPECT_EQ(Captions(frm->File1),
+              QStringList({"&Download Flash", "&Copy Flash To...", "Save Page as &Web Archive…",
+                           "Save as C&uration…", "-", "E&xit"}));
     EXPECT_EQ(Captions(frm->Edit1),
               QStringList({"&Select All", "&Deselect all", "-", "&Clear list", "-", "Dee&p Scan",
                            "Save &Loaded Files", "Play Flash &in Pages", "-", "S&top"}));
     EXPECT_EQ(Captions(frm->Help1), QStringList({"&Content", "-", "&Home page", "-", "&About..."}));
     EXPECT_EQ(Captions(frm->PopupMenu1),
               QStringList({"Select All", "Deselect All", "-", "Clear List", "-", "Download Flash",
-                           "Copy Flash To"}));
+                           "Copy Flash To", "Save as Curation"}));
     EXPECT_TRUE(frm->Download1->isEnabled());
     EXPECT_TRUE(frm->Download2->isEnabled());
     EXPECT_FALSE(frm->CopyFlash1->isEnabled());

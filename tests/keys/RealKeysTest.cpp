@@ -11,6 +11,7 @@
 #include "TestUtil.h"
 #include "app/MainFrm.h"
 #include "logic/Core.h"
+#include "support/Colours.h"
 #include "support/ListRows.h"
 #include "support/PageServer.h"
 #include "support/TestEnvironment.h"
@@ -63,21 +64,7 @@ class RealKeys : public ::testing::Test {
 
     // Whether the widget shows mostly this colour.
     static bool Shows(QWidget* widget, const SwfColour& c) {
-        const QImage shot = widget->grab().toImage();
-        int near = 0;
-        int all = 0;
-        for (int y = 0; y < shot.height(); y += 4) {
-            for (int x = 0; x < shot.width(); x += 4) {
-                const QColor got = shot.pixelColor(x, y);
-                near += std::abs(got.red() - c.red) + std::abs(got.green() - c.green) +
-                                    std::abs(got.blue() - c.blue) <
-                                20
-                            ? 1
-                            : 0;
-                ++all;
-            }
-        }
-        return all > 0 && near * 4 > all;
+        return ShareOfColour(widget->grab().toImage(), c) > 0.25;
     }
 
     PageServer site;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
 
 #include <map>
 #include <memory>
@@ -296,6 +297,32 @@ TEST_F(PagePlayersTest, RelativeLoadsResolveAgainstThePageOrItsBase) {
     EXPECT_TRUE(
         WaitUntil([&] { return Tip(frm.ListView1, 0).contains("b/vars.txt (HTTP 404)"); }, 10000))
         << Tip(frm.ListView1, 0).toStdString();
+}
+
+// "Save as Curation" of a previewed row: the page's title, the movie and what it loaded by host
+// and path, the preview's pictures; the row says "Saved" with the curation's folder.
+TEST_F(PagePlayersTest, APreviewedRowIsSavedAsACuration) {
+    AddLoaderMovie(site.pagesA, "/t/", kGreen, "a=1");
+    site.pagesA.Add("/t/game.html", "<title>Green Game</title><embed src='loader.swf'>");
+    ASSERT_TRUE(Open(site.A("/t/game.html")));
+    SelectRow(frm.ListView1, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Cell(frm.ListView1, 0, 3) == "2"; }, 30000));
+    QTest::qWait(1500);  // the preview's first frame is drawn
+    QTemporaryDir parent;
+    frm.SaveRowAsCuration(0, parent.path());
+    ASSERT_TRUE(WaitUntil([&] { return Cell(frm.ListView1, 0, 2) == "Saved"; }, 30000))
+        << frm.StatusBar1->Text().toStdString();
+    const QString folder = parent.filePath("Green Game");
+    const YAML::Node meta = YAML::LoadFile((folder + "/meta.yaml").toStdString());
+    EXPECT_EQ(meta["Title"].as<std::string>(), "Green Game");
+    EXPECT_EQ(meta["Source"].as<std::string>(), site.A("/t/game.html").toStdString());
+    EXPECT_EQ(meta["Launch Command"].as<std::string>(), site.A("/t/loader.swf").toStdString());
+    for (const char* path : {"content/127.0.0.1/t/loader.swf", "content/127.0.0.1/t/vars.txt",
+                             "content/127.0.0.1/t/levels/child.swf", "logo.png", "ss.png"}) {
+        EXPECT_TRUE(QFile::exists(folder + "/" + path)) << path;
+    }
+    EXPECT_FALSE(QImage(folder + "/ss.png").isNull());
+    EXPECT_TRUE(frm.StatusBar1->Text().contains("Saved the curation"));
 }
 
 // Every movie of a page starts when the page has loaded, those below the fold too: what they

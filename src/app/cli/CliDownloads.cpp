@@ -1,9 +1,12 @@
 #include "app/cli/CliDownloads.h"
 
+#include <QFile>
 #include <QJsonValue>
+#include <algorithm>
 
 #include "app/cli/CliOutput.h"
 #include "logic/AddressResolution.h"
+#include "logic/Curation.h"
 #include "logic/TargetNames.h"
 #include "logic/WarcWriter.h"
 
@@ -98,31 +101,72 @@ void TCliDownloads::Finished(int row, const QString& url, const TDownloadResult&
         return;
     }
     TMovieRow movie = core_.WebMovies().Row(row);
-    if (result.saved) {
-        movie.size = result.bytes;
-        output_.CountSaved(result.bytes);
+    TDownloadResult saved = result;
+    if (saved.saved && !curateFolder_.isEmpty()) {
+        QString curation;
+        const TOutcome curated = Curate(movie, result, &curation);
+        QFile::remove(result.file);  // the download was only the curation's copy
+        saved.saved = curated.ok;
+        saved.reason = curated.reason;
+        saved.file = curation;
+        core_.WebMovies().SetStatus(row, curated ? TMovieStatus::Saved : TMovieStatus::Failed,
+                                    curated.reason, curation);
+        movie = core_.WebMovies().Row(row);
+    } else if (saved.saved) {
         const TOutcome recorded =
             index_->Record(ShownAddress(url), result.file, result.bytes, result.sha256);
         if (!recorded) {
             output_.Note(recorded.reason);
         }
     }
+    if (saved.saved) {
+        movie.size = result.bytes;
+        output_.CountSaved(result.bytes);
+    }
     QJsonObject json = MovieJson(page_, row + 1, movie, result.sha256);
     const auto played = played_.find(movie.address);
     if (played != played_.end()) {
         AddPlayJson(json, movie.loads, played->second);
     }
-    if (result.saved) {
-        output_.Result(result.file, json);
+    if (saved.saved) {
+        if (!curateFolder_.isEmpty()) {
+            json["curation"] = saved.file;
+        }
+        output_.Result(saved.file, json);
     } else if (movie.source == TMovieSource::DeepScan) {
         // A guess from the page's scripts that came to nothing is told, but fails no batch.
-        output_.Note(Shown(url) + ": a deep scan guess, not saved: " + result.reason);
+        output_.Note(Shown(url) + ": a deep scan guess, not saved: " + saved.reason);
         output_.Result(QString(), json);
     } else {
-        output_.Failure(Shown(url) + ": " + result.reason);
+        output_.Failure(Shown(url) + ": " + saved.reason);
         output_.Result(QString(), json);
     }
     CheckArchive();
+}
+
+TOutcome TCliDownloads::Curate(const TMovieRow& movie, const TDownloadResult& result,
+                               QString* path) {
+    TCuration curation;
+    curation.title = title_.trimmed().isEmpty() ? LastPathPart(movie.address) : title_.trimmed();
+    curation.source = page_.isEmpty() ? movie.address : page_;
+    curation.launchCommand = movie.address;
+    curation.movieFinal = result.finalUrl;
+    curation.movieFile = result.file;
+    curation.applicationPath = applicationPath_;
+    curation.releaseDate = ReleaseDateOf(result.lastModified);
+    curation.loads = movie.loads;
+    const auto played = played_.find(movie.address);
+    if (played != played_.end()) {
+        curation.logoPng = played->second.logoPng;
+        curation.screenshotPng = played->second.screenshotPng;
+    }
+    const TOutcome written = WriteCuration(curateFolder_, curation, curateZip_, path);
+    if (written && std::any_of(movie.loads.begin(), movie.loads.end(),
+                               [](const TLoadedFile& f) { return !LoadFailure(f).isEmpty(); })) {
+        output_.Note(Shown(movie.address) + ": curated without the loads that failed (see " +
+                     *path + "/meta.yaml)");
+    }
+    return written;
 }
 
 void TCliDownloads::CheckArchive() {
@@ -136,8 +180,9 @@ void TCliDownloads::CheckArchive() {
 
 void TCliDownloads::Run(const QString& page, const std::vector<TFoundMovie>& movies,
                         const TPlayedLoads& played, const QString& folder,
-                        std::function<void()> done) {
+                        std::function<void()> done, const QString& title) {
     page_ = page;
+    title_ = title;
     played_ = played;
     if (folder != folder_ || !index_) {
         folder_ = folder;
@@ -150,7 +195,8 @@ void TCliDownloads::Run(const QString& page, const std::vector<TFoundMovie>& mov
             list.RecordLoad(movie, load);
         }
     }
-    core_.Chain().SaveLoads(!played.empty());
+    // A curation places the loads itself.
+    core_.Chain().SaveLoads(!played.empty() && curateFolder_.isEmpty());
     output_.CountMovies(list.Count());
     for (int i = 0; i < list.Count(); ++i) {
         const TMovieRow& row = list.Row(i);

@@ -25,6 +25,8 @@ QJsonObject MovieJson(const QString& page, int index, const TMovieRow& row,
 struct TPlayedMovie {
     std::vector<TLoadedFile> loads;
     QString failed;
+    QByteArray logoPng;        // its first drawn frame, square
+    QByteArray screenshotPng;  // its picture when its time was up
 };
 // The movies that were played, by address.
 using TPlayedLoads = std::map<QString, TPlayedMovie>;
@@ -51,12 +53,23 @@ class TCliDownloads : public QObject {
     // were played loaded, each saved with its movie in a folder of its own (and told in the
     // movie's JSON line); done runs once all ended.
     void Run(const QString& page, const std::vector<TFoundMovie>& movies,
-             const TPlayedLoads& played, const QString& folder, std::function<void()> done);
+             const TPlayedLoads& played, const QString& folder, std::function<void()> done,
+             const QString& title = {});
+    // Each movie saved is then written as a curation into folder (a .zip of it beside it with
+    // zip), named after title (the page's), and its download removed: the movie's line names the
+    // curation.
+    void CurateInto(const QString& folder, bool zip, const QString& applicationPath) {
+        curateFolder_ = folder;
+        curateZip_ = zip;
+        applicationPath_ = applicationPath;
+    }
     // The web archive has failed: told once, and nothing more is fetched.
     bool ArchiveFailed() const { return archiveFailed_; }
 
   private:
     void Finished(int row, const QString& url, const TDownloadResult& result);
+    // Writes the saved movie of row as a curation: its path, or the failure.
+    TOutcome Curate(const TMovieRow& movie, const TDownloadResult& result, QString* path);
     void CheckArchive();
 
     TCore& core_;
@@ -65,6 +78,10 @@ class TCliDownloads : public QObject {
     std::unique_ptr<TSavedIndex> index_;  // of the folder
     QString folder_;
     QString page_;
+    QString title_;
+    QString curateFolder_;
+    bool curateZip_ = false;
+    QString applicationPath_;
     TPlayedLoads played_;
     bool archiveFailed_ = false;
     std::function<void()> done_;

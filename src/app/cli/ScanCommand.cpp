@@ -9,6 +9,7 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/ScanCommand.h"
 #include "logic/AddressResolution.h"
+#include "logic/Curation.h"
 #include "logic/WarcWriter.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
@@ -35,6 +36,7 @@ class TOwnProfile {
 
 class TScanCommand : public TCliCommand {
   public:
+    static constexpr int kCuratePlayMs = 5000;
     TScanCommand(const TUserFolders& folders, QString profileFolder)
         : core_(folders), settings_(folders), profileFolder_(std::move(profileFolder)) {}
     QString Name() const override { return CommandNames::kScan; }
@@ -53,6 +55,13 @@ class TScanCommand : public TCliCommand {
                           "loads meanwhile.",
                           "SECONDS", "0"});
         parser.addOption({"get", "Download the movies found into DIR.", "DIR"});
+        parser.addOption({"curate",
+                          "Save each movie found as a curation for Flashpoint in DIR, after "
+                          "playing it (for --play SECONDS, 5 unless given): a folder named after "
+                          "the page's title with its files under content/<host>/<path>, "
+                          "meta.yaml, logo.png and ss.png.",
+                          "DIR"});
+        parser.addOption({"curate-zip", "With --curate, also pack each curation into a .zip."});
         AddDownloadOptions(parser);
         parser.addOption({"verbose",
                           "Show the pages' own console messages, each after its "
@@ -70,6 +79,14 @@ class TScanCommand : public TCliCommand {
         if (parser.isSet("get")) {
             folder_ = WritableFolder(parser.value("get"));
         }
+        QString curateFolder;
+        if (parser.isSet("curate")) {
+            // The movies are downloaded beside their curations first, under a name of ours.
+            curateFolder = WritableFolder(parser.value("curate"));
+            staging_ = std::make_unique<QTemporaryDir>(curateFolder + "/.vimbrel-staging-XXXXXX");
+            folder_ = staging_->path();
+            playMs_ = parser.isSet("play") ? playMs_ : kCuratePlayMs;
+        }
         TCliDownloadOptions downloadOptions = ReadDownloadOptions(parser);
         const TGivenAddresses given = TCliAddressOptions::Read(parser);
         pages_ = given.addresses;
@@ -86,6 +103,10 @@ class TScanCommand : public TCliCommand {
         ReportRefused(given, *output_);
         ShowConsoleMessages(parser.isSet("verbose"));
         downloads_ = std::make_unique<TCliDownloads>(core_, *output_, downloadOptions);
+        if (!curateFolder.isEmpty()) {
+            downloads_->CurateInto(curateFolder, parser.isSet("curate-zip"),
+                                   settings_.CurationApplicationPath(kCurationFlashPath));
+        }
         profile_ = std::make_unique<TOwnProfile>(profileFolder_);
         scanner_ = std::make_unique<TPageScanner>(profile_->Profile(), options);
         plays_ = std::make_unique<TMoviePlays>(playMs_, warc_);
@@ -173,7 +194,7 @@ class TScanCommand : public TCliCommand {
                         output_->Note(Shown(movie) +
                                       ": loaded more than its limit; the rest was refused");
                     }
-                    loads[movie] = {play.loads, play.failed};
+                    loads[movie] = {play.loads, play.failed, play.logoPng, play.screenshotPng};
                 }
                 Tell(result, loads);
             });
@@ -183,10 +204,13 @@ class TScanCommand : public TCliCommand {
     // Lists or saves the page's movies, then goes on with the next page.
     void Tell(const TPageScanResult& result, const TPlayedLoads& played) {
         if (!folder_.isEmpty()) {
-            downloads_->Run(result.page, result.movies, played, folder_, [this, result] {
-                PageEnded(result);
-                Next();
-            });
+            downloads_->Run(
+                result.page, result.movies, played, folder_,
+                [this, result] {
+                    PageEnded(result);
+                    Next();
+                },
+                result.title);
             return;
         }
         int index = 0;
@@ -215,6 +239,7 @@ class TScanCommand : public TCliCommand {
     QStringList pages_;
     qsizetype next_ = 0;
     QString folder_;
+    std::unique_ptr<QTemporaryDir> staging_;  // the downloads of --curate
     std::unique_ptr<TCliOutput> output_;
     std::unique_ptr<TCliDownloads> downloads_;
     std::unique_ptr<TOwnProfile> profile_;
