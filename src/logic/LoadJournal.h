@@ -6,14 +6,14 @@
 
 // A file a movie asked for while it played, as the program fetched it for the movie.
 struct TLoadedFile {
-    QString address;    // as the movie asked for it, resolved
+    QString address;       // as the movie asked for it, resolved
     QString finalAddress;  // of the answer, after redirects; empty when none came
-    long status = 0;    // the HTTP status of the answer, 0 when none came
-    QString type;       // its Content-Type
-    qint64 size = 0;    // bytes
-    QByteArray sha256;  // of the body, hex
-    QString localFile;  // the copy kept of a whole 2xx answer; empty otherwise
-    QString refused;    // why it was not fetched or not kept, if it was not
+    long status = 0;       // the HTTP status of the answer, 0 when none came
+    QString type;          // its Content-Type
+    qint64 size = 0;       // bytes
+    QByteArray sha256;     // of the body, hex
+    QString localFile;     // the copy kept of a whole 2xx answer; empty otherwise
+    QString refused;       // why it was not fetched or not kept, if it was not
 };
 
 // Why a load failed: what refused it, "no answer", or its HTTP status when not 2xx; empty when
