@@ -18,6 +18,12 @@
   const maxPlayers = 64;  // for the page and all its frames
   const ticketAsk = "vimbrel-player-ticket";
   const ticketAnswer = "vimbrel-player-granted";
+  // Told on the console when the page calls the plugin's methods on a movie's element: the movie
+  // plays apart from the page, which the window then says.
+  const scriptingNotice = "vimbrel-flash-scripting-unavailable";
+  const pluginMethods = ["PercentLoaded", "SetVariable", "GetVariable", "Play", "StopPlay",
+    "GotoFrame", "TCallLabel", "TGotoLabel", "IsPlaying", "TotalFrames", "Rewind", "Zoom"];
+  let scriptingTold = false;
   const seen = new WeakSet();
   const playing = new Map();  // the page's element -> the player in its place
   let players = 0;
@@ -231,6 +237,18 @@
     frame.style.height = size(element.getAttribute("height"), box.height) || "400px";
     element.parentNode.insertBefore(frame, element);
     playing.set(element, frame);
+    // The page's calls fail as they did before, but the user learns why.
+    for (const name of pluginMethods) {
+      if (!(name in element)) {
+        element[name] = function () {
+          if (!scriptingTold) {
+            scriptingTold = true;
+            console.info(scriptingNotice);
+          }
+          throw new Error("This Flash movie plays apart from the page's scripts");
+        };
+      }
+    }
     element.style.setProperty("display", "none", "important");
   }
 

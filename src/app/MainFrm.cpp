@@ -358,6 +358,10 @@ void TMainFrm::StartBrowser() {
             [this](const QString& movie, const QString& reason) {
                 ShowStatus("A movie of the page cannot be played: " + reason + " (" + movie + ")");
             });
+    connect(page, &TBrowserPage::FlashScriptingAsked, this, [this] {
+        ShowStatus("This page's scripts call its Flash movies, which play apart from the page "
+                   "here: what the page does with them may not work");
+    });
     ConnectPageScan();
     if (!pendingAddress_.isEmpty()) {
         NavigateRecorded(std::exchange(pendingAddress_, QString()));

@@ -251,6 +251,8 @@ void TBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
     // The snapshot script's reports come this way; every other message goes the usual way.
     if (auto report = ParseReportLine(message, SnapshotSecret())) {
         TakeReport(*report);
+    } else if (message == "vimbrel-flash-scripting-unavailable") {
+        emit FlashScriptingAsked();
     } else if (PageConsole()) {
         PageConsole()(url().toString(), message);
     } else {

@@ -79,6 +79,8 @@ class TBrowserPage : public QWebEnginePage {
     void MovieFailed(const QString& movie, const QString& reason);
     // The fetches of the page's players under way.
     void PlayerFetchesChanged(int running);
+    // The page's scripts called a movie's plugin methods, which its players do not offer.
+    void FlashScriptingAsked();
 
   protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,

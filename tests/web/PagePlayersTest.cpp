@@ -325,6 +325,28 @@ TEST_F(PagePlayersTest, APreviewedRowIsSavedAsACuration) {
     EXPECT_TRUE(frm.StatusBar1->Text().contains("Saved the curation"));
 }
 
+// A page whose scripts call the plugin's methods on its movie learns that they fail, as it did,
+// and the user learns why from the status bar.
+TEST_F(PagePlayersTest, APageCallingItsMovieIsToldItPlaysApart) {
+    site.pagesA.Add("/red.swf", SolidColourSwf(kRed).toStdString(),
+                    "application/x-shockwave-flash");
+    site.pagesA.Add("/calls.html", R"(<embed id="m" src="red.swf" width="100" height="100">
+<script>
+  const tryCall = () => {
+    try { document.getElementById("m").SetVariable("level", "2"); document.title = "called"; }
+    catch (e) { document.title = "threw"; }
+  };
+  const wait = setInterval(() => {
+    if (document.querySelector("iframe[data-flash-movie]")) { clearInterval(wait); tryCall(); }
+  }, 100);
+</script>)");
+    ASSERT_TRUE(Open(site.A("/calls.html")));
+    EXPECT_TRUE(WaitUntil([&] { return frm.WebBrowser1->title() == "threw"; }, 20000));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return frm.StatusBar1->Text().contains("scripts call its Flash movies"); }, 5000))
+        << frm.StatusBar1->Text().toStdString();
+}
+
 // Every movie of a page starts when the page has loaded, those below the fold too: what they
 // load is counted before anyone scrolls to them.
 TEST_F(PagePlayersTest, MoviesBelowTheFoldStartWithThePage) {
