@@ -30,6 +30,7 @@ std::unique_ptr<QCoreApplication> OffScreenApplication(int& argc, char** argv) {
 std::vector<std::unique_ptr<TCliCommand>> BrowserCommands(const QString& profileFolder) {
     std::vector<std::unique_ptr<TCliCommand>> commands;
     commands.push_back(ScanCommand(profileFolder));
+    commands.push_back(CurateGetCommand());
     return commands;
 }
 }  // namespace

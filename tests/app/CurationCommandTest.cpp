@@ -103,3 +103,20 @@ TEST(CurationCommand, ThreePagesGiveThreeCurationsThatPlayOffline) {
                     TReach::Anywhere, loaderPage);
     EXPECT_TRUE(WaitUntil([&] { return MostlyOf(player.grab().toImage(), kGreen); }, 30000));
 }
+
+// get --curate: a movie given by its address, played, then curated under its own name.
+TEST(CurationCommand, AGivenMovieIsCuratedUnderItsName) {
+    PageServer site;
+    site.Add("/games/red.swf", SolidColourSwf(kRed).toStdString(), "application/x-shockwave-flash");
+    QTemporaryDir out;
+    const QString movie = QString("http://127.0.0.1:%1/games/red.swf").arg(site.Port());
+    const Ran get = Vimbrel({"get", "--json", "--curate", out.path(), "--curate-zip", movie});
+    ASSERT_EQ(get.status, 0) << get.err.toStdString();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"red.swf", "red.swf.zip"}));
+    const YAML::Node meta = YAML::LoadFile(out.filePath("red.swf/meta.yaml").toStdString());
+    EXPECT_EQ(meta["Source"].as<std::string>(), movie.toStdString());
+    EXPECT_EQ(ReadAll(out.filePath("red.swf/content/127.0.0.1/games/red.swf")),
+              SolidColourSwf(kRed));
+    EXPECT_TRUE(MostlyOf(QImage(out.filePath("red.swf/logo.png")), kRed));
+}

@@ -94,6 +94,9 @@ TCliDownloadOptions ReadDownloadOptions(const QCommandLineParser& parser);
 // The options --json and --warc FILE, and the archive --warc names, opened (nothing without).
 void AddJsonOption(QCommandLineParser& parser);
 void AddWarcOption(QCommandLineParser& parser);
+// The options --curate DIR and --curate-zip: each movie played for playing (its words), then
+// saved as a curation for Flashpoint.
+void AddCurateOptions(QCommandLineParser& parser, const QString& playing);
 // A package (.wacz) that exists already is left whole: the archive goes to the next free
 // numbered name, and note says so.
 std::unique_ptr<TWarcWriter> OpenWarc(const QCommandLineParser& parser, QString* note);

@@ -240,6 +240,16 @@ void AddJsonOption(QCommandLineParser& parser) {
     parser.addOption({"json", "Write JSON Lines with named fields."});
 }
 
+void AddCurateOptions(QCommandLineParser& parser, const QString& playing) {
+    parser.addOption({"curate",
+                      "Save each movie as a curation for Flashpoint in DIR, after playing it " +
+                          playing +
+                          ": a folder named after its page's title with its files under "
+                          "content/<host>/<path>, meta.yaml, logo.png and ss.png.",
+                      "DIR"});
+    parser.addOption({"curate-zip", "With --curate, also pack each curation into a .zip."});
+}
+
 void AddWarcOption(QCommandLineParser& parser) {
     parser.addOption({"warc",
                       "Also record every request and answer in the web archive FILE "

@@ -95,6 +95,25 @@ QString WindowDisplayProblem() {
     return QString();
 }
 
+bool CommandLineNeedsBrowser(int argc, char** argv) {
+    if (argc < 2) {
+        return false;
+    }
+    if (CommandNeedsBrowser(argv[1])) {
+        return true;
+    }
+    for (int i = 2; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == "--") {
+            break;
+        }
+        if (QRegularExpression("^--?curate(=|$)").match(argument).hasMatch()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CommandNeedsBrowser(const char* name) {
     for (const CommandEntry& command : kCommands) {
         if (std::strcmp(name, command.name) == 0) {

@@ -38,3 +38,6 @@ constexpr const char* kTabs = "tabs";
 QString CommandSummary(const QString& name);
 // Whether the command needs the web engine, and so runs in the browser part.
 bool CommandNeedsBrowser(const char* name);
+// Whether the command line asks for the browser engine: its command needs it, or asks for what
+// only the engine does (get --curate plays each movie).
+bool CommandLineNeedsBrowser(int argc, char** argv);

@@ -15,12 +15,17 @@ class TGetCommand : public TCliCommand {
     QString Summary() const override { return CommandSummary(Name()); }
     void AddOptions(QCommandLineParser& parser) override {
         parser.addOption({"to", "Save into DIR (the current folder by default).", "DIR", "."});
+        // Taken by the browser part of the program, which plays the movies.
+        AddCurateOptions(parser, "for 5 seconds");
         AddDownloadOptions(parser);
         AddWarcOption(parser);
         AddJsonOption(parser);
         TCliAddressOptions::Add(parser, "movies to download");
     }
     void Start(const QCommandLineParser& parser, std::function<void(int)> done) override {
+        if (parser.isSet("curate")) {
+            throw TUsageError{"--curate needs the browser part of the program"};
+        }
         const QString folder = WritableFolder(parser.value("to"));
         TCliDownloadOptions options = ReadDownloadOptions(parser);
         const TGivenAddresses given = TCliAddressOptions::Read(parser);

@@ -55,13 +55,7 @@ class TScanCommand : public TCliCommand {
                           "loads meanwhile.",
                           "SECONDS", "0"});
         parser.addOption({"get", "Download the movies found into DIR.", "DIR"});
-        parser.addOption({"curate",
-                          "Save each movie found as a curation for Flashpoint in DIR, after "
-                          "playing it (for --play SECONDS, 5 unless given): a folder named after "
-                          "the page's title with its files under content/<host>/<path>, "
-                          "meta.yaml, logo.png and ss.png.",
-                          "DIR"});
-        parser.addOption({"curate-zip", "With --curate, also pack each curation into a .zip."});
+        AddCurateOptions(parser, "(for --play SECONDS, 5 unless given)");
         AddDownloadOptions(parser);
         parser.addOption({"verbose",
                           "Show the pages' own console messages, each after its "

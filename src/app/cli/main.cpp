@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "vimbrel: %s\n", WindowDisplayProblem().toLocal8Bit().constData());
         return kExitUsage;
     }
-    if (window || CommandNeedsBrowser(argv[1])) {
+    if (window || CommandLineNeedsBrowser(argc, argv)) {
         const QByteArray part = BrowserPart();
         ::execv(part.constData(), argv);
         std::fprintf(stderr, "vimbrel: cannot start %s: %s\n", part.constData(),
