@@ -178,6 +178,32 @@ inline QByteArray VariableLoaderSwf(const QByteArray& name) {
     return SwfMovie(SwfTag(12, actions) + SwfTag(1, {}));
 }
 
+// A movie that streams the sound at address, as "new Sound().loadSound(address, true)" does.
+inline QByteArray SoundSwf(const QByteArray& address) {
+    auto action = [](int code, const QByteArray& data) {
+        return QByteArray(1, static_cast<char>(code)) + Le16(static_cast<int>(data.size())) + data;
+    };
+    auto text = [](const QByteArray& value) { return '\0' + value + '\0'; };
+    auto number = [](int value) {
+        QByteArray bytes(1, '\x07');
+        for (int i = 0; i < 4; ++i) {
+            bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+        return bytes;
+    };
+    QByteArray actions = action(0x96, text("s") + number(0) + text("Sound"));
+    actions += '\x40';  // NewObject: the sound, under "s"
+    actions += '\x1D';  // SetVariable
+    actions += action(0x96, QByteArray("\x05\x01", 2) + text(address) + number(2) + text("s"));
+    actions += '\x1C';  // GetVariable
+    actions += action(0x96, text("loadSound"));
+    actions += '\x52';  // CallMethod
+    actions += '\x17';  // Pop
+    actions += '\x07';  // Stop
+    actions += '\0';
+    return SwfMovie(SwfTag(12, actions) + SwfTag(1, {}));
+}
+
 // The AS2 loader movie at folder + "loader.swf", with what it loads at run time: a child movie
 // of one colour into its level 1 ("levels/child.swf") and its variables ("vars.txt").
 template <typename Server>

@@ -431,6 +431,21 @@ TEST_F(PagePlayersTest, TheElementsParametersReachItsMovie) {
     EXPECT_TRUE(WaitUntil([&] { return asked("/param.swf") > before; }, 20000));
 }
 
+// A sound the movie streams is fetched through the program and counted as one of its loads.
+TEST_F(PagePlayersTest, AStreamedSoundIsALoad) {
+    site.pagesA.Add("/music/player.swf", SoundSwf("tune.mp3").toStdString(),
+                    "application/x-shockwave-flash");
+    site.pagesA.Add("/music/tune.mp3",
+                    std::string("ID3\x03\0\0\0\0\0\0", 10) + std::string(4000, '\xff'),
+                    "audio/mpeg");
+    site.pagesA.Add("/music/index.html", "<embed src='player.swf' width=100 height=100>");
+    ASSERT_TRUE(Open(site.A("/music/index.html")));
+    EXPECT_TRUE(WaitUntil([&] { return Cell(frm.ListView1, 0, 3) == "1"; }, 20000))
+        << Tip(frm.ListView1, 0).toStdString();
+    const auto asked = site.pagesA.Asked();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "/music/tune.mp3"), asked.end());
+}
+
 // The movie listed is the movie that plays: an OBJECT with both a data attribute and a movie
 // parameter plays its movie parameter; a movie's own address, whatever its name, opens as the
 // page, playing, its one row listed.
