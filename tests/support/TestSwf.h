@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <initializer_list>
 #include <string>
+#include <variant>
 
 struct SwfColour {
     int red;
@@ -178,30 +180,61 @@ inline QByteArray VariableLoaderSwf(const QByteArray& name) {
     return SwfMovie(SwfTag(12, actions) + SwfTag(1, {}));
 }
 
-// A movie that streams the sound at address, as "new Sound().loadSound(address, true)" does.
-inline QByteArray SoundSwf(const QByteArray& address) {
-    auto action = [](int code, const QByteArray& data) {
-        return QByteArray(1, static_cast<char>(code)) + Le16(static_cast<int>(data.size())) + data;
-    };
-    auto text = [](const QByteArray& value) { return '\0' + value + '\0'; };
-    auto number = [](int value) {
-        QByteArray bytes(1, '\x07');
-        for (int i = 0; i < 4; ++i) {
-            bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+// AS1/AS2 byte code: pushes of texts, whole numbers, truth values and null, and single-byte
+// actions.
+struct SwfActions {
+    QByteArray bytes;
+    SwfActions& Push(
+        std::initializer_list<std::variant<QByteArray, int, bool, std::nullptr_t>> values) {
+        QByteArray data;
+        for (const auto& value : values) {
+            if (const auto* text = std::get_if<QByteArray>(&value)) {
+                data += '\0' + *text + '\0';
+            } else if (const auto* truth = std::get_if<bool>(&value)) {
+                data += QByteArray("\x05", 1) + static_cast<char>(*truth ? 1 : 0);
+            } else if (const auto* number = std::get_if<int>(&value)) {
+                data += '\x07';
+                for (int i = 0; i < 4; ++i) {
+                    data += static_cast<char>((*number >> (8 * i)) & 0xff);
+                }
+            } else {
+                data += '\x02';
+            }
         }
-        return bytes;
-    };
-    QByteArray actions = action(0x96, text("s") + number(0) + text("Sound"));
-    actions += '\x40';  // NewObject: the sound, under "s"
-    actions += '\x1D';  // SetVariable
-    actions += action(0x96, QByteArray("\x05\x01", 2) + text(address) + number(2) + text("s"));
-    actions += '\x1C';  // GetVariable
-    actions += action(0x96, text("loadSound"));
-    actions += '\x52';  // CallMethod
-    actions += '\x17';  // Pop
-    actions += '\x07';  // Stop
-    actions += '\0';
-    return SwfMovie(SwfTag(12, actions) + SwfTag(1, {}));
+        bytes += '\x96' + Le16(static_cast<int>(data.size())) + data;
+        return *this;
+    }
+    SwfActions& Do(char action) {
+        bytes += action;
+        return *this;
+    }
+    // A movie of one frame that runs the actions, then stops.
+    QByteArray Movie() const { return SwfMovie(SwfTag(12, bytes + '\x07' + '\0') + SwfTag(1, {})); }
+};
+constexpr char kNewObject = '\x40', kSetVariable = '\x1D', kGetVariable = '\x1C',
+               kCallMethod = '\x52', kPop = '\x17';
+
+// A movie that streams the sound at address: s = new Sound(); s.loadSound(address, true).
+inline QByteArray SoundSwf(const QByteArray& address) {
+    SwfActions a;
+    a.Push({QByteArray("s"), 0, QByteArray("Sound")}).Do(kNewObject).Do(kSetVariable);
+    a.Push({true, address, 2, QByteArray("s")}).Do(kGetVariable);
+    a.Push({QByteArray("loadSound")}).Do(kCallMethod).Do(kPop);
+    return a.Movie();
+}
+
+// A movie that plays the video at address: nc = new NetConnection(); nc.connect(null);
+// ns = new NetStream(nc); ns.play(address).
+inline QByteArray VideoSwf(const QByteArray& address) {
+    SwfActions a;
+    a.Push({QByteArray("nc"), 0, QByteArray("NetConnection")}).Do(kNewObject).Do(kSetVariable);
+    a.Push({nullptr, 1, QByteArray("nc")}).Do(kGetVariable);
+    a.Push({QByteArray("connect")}).Do(kCallMethod).Do(kPop);
+    a.Push({QByteArray("ns"), QByteArray("nc")}).Do(kGetVariable);
+    a.Push({1, QByteArray("NetStream")}).Do(kNewObject).Do(kSetVariable);
+    a.Push({address, 1, QByteArray("ns")}).Do(kGetVariable);
+    a.Push({QByteArray("play")}).Do(kCallMethod).Do(kPop);
+    return a.Movie();
 }
 
 // The AS2 loader movie at folder + "loader.swf", with what it loads at run time: a child movie

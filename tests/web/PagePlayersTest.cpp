@@ -431,8 +431,9 @@ TEST_F(PagePlayersTest, TheElementsParametersReachItsMovie) {
     EXPECT_TRUE(WaitUntil([&] { return asked("/param.swf") > before; }, 20000));
 }
 
-// A sound the movie streams is fetched through the program and counted as one of its loads.
-TEST_F(PagePlayersTest, AStreamedSoundIsALoad) {
+// A sound or a video the movie streams is fetched through the program and counted as one of its
+// loads.
+TEST_F(PagePlayersTest, StreamedSoundAndVideoAreLoads) {
     site.pagesA.Add("/music/player.swf", SoundSwf("tune.mp3").toStdString(),
                     "application/x-shockwave-flash");
     site.pagesA.Add("/music/tune.mp3",
@@ -444,6 +445,16 @@ TEST_F(PagePlayersTest, AStreamedSoundIsALoad) {
         << Tip(frm.ListView1, 0).toStdString();
     const auto asked = site.pagesA.Asked();
     EXPECT_NE(std::find(asked.begin(), asked.end(), "/music/tune.mp3"), asked.end());
+
+    site.pagesA.Add("/video/player.swf", VideoSwf("clip.flv").toStdString(),
+                    "application/x-shockwave-flash");
+    // An FLV header, with no tags: the player asks for it whole, whatever it makes of it.
+    site.pagesA.Add("/video/clip.flv", std::string("FLV\x01\x01\0\0\0\x09\0\0\0\0", 13),
+                    "video/x-flv");
+    site.pagesA.Add("/video/index.html", "<embed src='player.swf' width=100 height=100>");
+    ASSERT_TRUE(Open(site.A("/video/index.html")));
+    EXPECT_TRUE(WaitUntil([&] { return Cell(frm.ListView1, 0, 3) == "1"; }, 20000))
+        << Tip(frm.ListView1, 0).toStdString();
 }
 
 // The movie listed is the movie that plays: an OBJECT with both a data attribute and a movie
