@@ -359,8 +359,9 @@ void TMainFrm::StartBrowser() {
                 ShowStatus("A movie of the page cannot be played: " + reason + " (" + movie + ")");
             });
     connect(page, &TBrowserPage::FlashScriptingAsked, this, [this] {
-        ShowStatus("This page's scripts call its Flash movies, which play apart from the page "
-                   "here: what the page does with them may not work");
+        ShowStatus(
+            "This page's scripts call its Flash movies, which play apart from the page "
+            "here: what the page does with them may not work");
     });
     ConnectPageScan();
     if (!pendingAddress_.isEmpty()) {
