@@ -4,64 +4,23 @@
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliDownloads.h"
 #include "app/cli/CommandLine.h"
+#include "app/cli/GetCommandBase.h"
 #include "logic/WarcWriter.h"
 #include "platform/OpenTabs.h"
 
 namespace {
-class TGetCommand : public TCliCommand {
+class TGetCommand : public TGetCommandBase {
   public:
-    explicit TGetCommand(const TUserFolders& folders) : core_(folders) {}
-    QString Name() const override { return CommandNames::kGet; }
-    QString Summary() const override { return CommandSummary(Name()); }
-    void AddOptions(QCommandLineParser& parser) override {
-        parser.addOption({"to", "Save into DIR (the current folder by default).", "DIR", "."});
-        // Taken by the browser part of the program, which plays the movies.
-        AddCurateOptions(parser, "for 5 seconds");
-        AddDownloadOptions(parser);
-        AddWarcOption(parser);
-        AddJsonOption(parser);
-        TCliAddressOptions::Add(parser, "movies to download");
-    }
+    using TGetCommandBase::TGetCommandBase;
     void Start(const QCommandLineParser& parser, std::function<void(int)> done) override {
         if (parser.isSet("curate")) {
+            // Taken by the browser part of the program, which plays the movies.
             throw TUsageError{"--curate needs the browser part of the program"};
         }
         const QString folder = WritableFolder(parser.value("to"));
-        TCliDownloadOptions options = ReadDownloadOptions(parser);
-        const TGivenAddresses given = TCliAddressOptions::Read(parser);
-        QString warcNote;
-        warc_ = OpenWarc(parser, &warcNote);
-        options.warc = warc_.get();
-        output_ = std::make_unique<TCliOutput>(parser.isSet("json"));
-        if (!warcNote.isEmpty()) {
-            output_->Note(warcNote);
-        }
-        ReportRefused(given, *output_);
-        std::vector<TFoundMovie> movies;
-        for (const QString& address : given.addresses) {
-            movies.push_back({address, TMovieSource::CommandLine, QString()});
-        }
-        downloads_ = std::make_unique<TCliDownloads>(core_, *output_, options);
-        downloads_->Run(QString(), movies, {}, folder, [this, done] {
-            CloseWarc(warc_.get(), *output_);
-            output_->Summary(false);
-            done(output_->Failed() ? kExitFailure : kExitOk);
-        });
+        Prepare(parser);
+        downloads_->Run(QString(), movies_, {}, folder, Finish(std::move(done)));
     }
-    void Cancel() override {
-        core_.CancelAll();
-        if (output_) {
-            output_->Note("stopped");
-            output_->Summary(false);
-        }
-    }
-
-  private:
-    // The archive outlives the core, whose download may still be writing into it as it goes.
-    std::unique_ptr<TWarcWriter> warc_;
-    TCore core_;
-    std::unique_ptr<TCliOutput> output_;
-    std::unique_ptr<TCliDownloads> downloads_;
 };
 
 class TCacheCommand : public TCliCommand {
