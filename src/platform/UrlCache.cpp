@@ -15,9 +15,11 @@
 #include <mutex>
 
 #include "platform/BodyDecoding.h"
+#include "platform/CacheEntryFile.h"
 #include "platform/CacheEntryReaders.h"
 #include "platform/Digest.h"
 #include "platform/FileOps.h"
+#include "platform/KnownCacheEntries.h"
 
 namespace {
 
@@ -57,42 +59,38 @@ struct EntryFile {
 
 // Entries already found not to be movies, by path with their size and time: unchanged files
 // are not read again. Kept from one scan to the next for the entries that are still there, so
-// memory follows the caches' size. Scans run one at a time; the mutex guards the hand-over.
-struct NotAMovie {
-    qint64 size;
-    qint64 modifiedNs;
-    int scan;  // the last scan that saw it
-};
+// memory follows the caches' size, and in the store's folder from one run to the next. Scans run
+// one at a time; the mutex guards the hand-over.
 std::mutex notMoviesMutex;
-QHash<QString, NotAMovie> notMovies;
+TKnownCacheEntries notMovies;
+QString notMoviesFile;  // where notMovies was read from
 int scans = 0;
 
 struct ScanMemo {
-    QHash<QString, NotAMovie>& entries;
+    TKnownFolder& entries;  // of the folder being scanned
     int scan;
+    bool& changed;
 };
+
+QString KnownEntriesFile(const TUrlCacheStore& store) {
+    return store.Folder() + "/.known-entries";
+}
 
 // Copies the movie of one cache entry into the store; the store path, or empty when the entry
 // is no movie or not whole. address gets the movie's address when it is read.
-QString CopyOut(TUrlCacheStore& store, TBrowserFamily kind, const EntryFile& entry, ScanMemo& memo,
-                QString* address) {
+QString CopyOut(TUrlCacheStore& store, TBrowserFamily kind, const EntryFile& entry,
+                const QByteArray& name, ScanMemo& memo, QString* address) {
     auto notAMovie = [&] {
-        memo.entries.insert(entry.path, {entry.size, entry.modifiedNs, memo.scan});
+        memo.entries.insert(name, {entry.size, entry.modifiedNs, memo.scan});
+        memo.changed = true;
         return QString();
     };
-    // Most entries of a cache are known, unchanged, not to be movies.
-    const auto known = memo.entries.find(entry.path);
-    if (known != memo.entries.end() && known->size == entry.size &&
-        known->modifiedNs == entry.modifiedNs) {
-        known->scan = memo.scan;
-        return QString();
-    }
     const QString origin = entry.Origin();
     if (const QString done = store.PathFromOrigin(origin, address); !done.isEmpty()) {
         return done;
     }
-    QFile file(entry.path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    TCacheEntryFile file(entry.path);
+    if (!file.Open()) {
         return QString();  // gone meanwhile: perhaps back later
     }
     const auto response =
@@ -144,11 +142,21 @@ void ScanFolder(TUrlCacheStore& store, const TCacheFolder& folder, ScanMemo& mem
             !S_ISREG(info.st_mode)) {
             continue;
         }
-        const EntryFile entry{
-            prefix + QLatin1String(d->d_name), static_cast<qint64>(info.st_size),
-            static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+        const qint64 modifiedNs =
+            static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        // Most entries of a cache are known, unchanged, not to be movies.
+        const QByteArray name = QByteArray::fromRawData(d->d_name, qsizetype(strlen(d->d_name)));
+        const auto known = memo.entries.find(name);
+        if (known != memo.entries.end() && known->size == info.st_size &&
+            known->modifiedNs == modifiedNs) {
+            known->scan = memo.scan;
+            continue;
+        }
+        const EntryFile entry{prefix + QLatin1String(d->d_name), static_cast<qint64>(info.st_size),
+                              modifiedNs};
         QString address;
-        const QString path = CopyOut(store, folder.kind, entry, memo, &address);
+        const QString path =
+            CopyOut(store, folder.kind, entry, QByteArray(d->d_name), memo, &address);
         if (!path.isEmpty() && !listed.contains(path)) {
             listed.insert(path);
             out.push_back(
@@ -315,16 +323,32 @@ std::vector<TUrlCacheEntry> EnumerateUrlCache(TUrlCacheStore& store,
     }
     {
         std::lock_guard<std::mutex> lock(notMoviesMutex);
-        ScanMemo memo{notMovies, ++scans};
+        const QString knownFile = KnownEntriesFile(store);
+        if (notMoviesFile != knownFile) {
+            notMoviesFile = knownFile;
+            notMovies = ReadKnownCacheEntries(knownFile);
+        }
+        const int scan = ++scans;
+        bool changed = false;
         for (const TCacheFolder& folder : folders) {
+            ScanMemo memo{notMovies[folder.path], scan, changed};
             ScanFolder(store, folder, memo, out, listed);
         }
-        const TOutcome flushed = store.Flush();
-        if (indexKept) {
-            *indexKept = flushed;
+        const TOutcome kept = store.Flush();
+        // Entries gone since are forgotten, and folders gone with them.
+        for (TKnownFolder& known : notMovies) {
+            const auto gone =
+                known.removeIf([scan](const auto& e) { return e.value().scan != scan; });
+            changed = changed || gone > 0;
         }
-        // Entries gone since are forgotten.
-        notMovies.removeIf([&](const auto& entry) { return entry.value().scan != memo.scan; });
+        notMovies.removeIf([](const auto& folder) { return folder.value().isEmpty(); });
+        // Only saves reading again: a run that cannot keep it reads the entries next time.
+        if (changed && QDir().mkpath(store.Folder())) {
+            WriteKnownCacheEntries(knownFile, notMovies);
+        }
+        if (indexKept) {
+            *indexKept = kept;
+        }
     }
     for (const auto& item : store.Items()) {
         list(item, QString());

@@ -1,14 +1,18 @@
 // Times the cache scan over a generated Chromium simple-cache folder of 20,000 entries, 500 of
 // them movies: a first (cold) scan that copies the movies out, then warm scans, each beside
-// `find DIR -type f | wc -l` over the same folder, with the peak memory after each scan. Not a
-// test: the machine is shared, so compare the ratio.
+// `find DIR -type f | wc -l` over the same folder, with the peak memory after each scan; then
+// `vimbrel cache` as a new process each time (a first run, then medians of 5 runs alternating
+// with find). Not a test: the machine is shared, so compare the ratio.
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/UrlCache.h"
 #include "support/SimpleCacheWriter.h"
@@ -24,6 +28,24 @@ double FindMs(const QString& folder) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
+double CommandMs(const QString& program, const QStringList& arguments,
+                 const QProcessEnvironment& environment) {
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    run.start(program, arguments);
+    run.waitForFinished(-1);
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 long PeakKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -33,8 +55,13 @@ long PeakKb() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString cache = dir.filePath("Cache_Data");
+    // A folder given is kept, to look into the runs afterwards (strace, perf).
+    QTemporaryDir dir(argc > 1 ? QString(argv[1]) + "/bench-XXXXXX"
+                               : QDir::tempPath() + "/bench-XXXXXX");
+    dir.setAutoRemove(argc <= 1);
+    std::printf("in %s\n", qPrintable(dir.path()));
+    // Where the program's own browser keeps its cache, so that the command line lists it too.
+    const QString cache = dir.filePath("xdg-cache/vimbrel/browser/Cache/Cache_Data");
     const QByteArray script(2000, 'x');
     for (int i = 0; i < kEntries; ++i) {
         const bool movie = i % (kEntries / kMovies) == 0;
@@ -62,5 +89,21 @@ int main(int argc, char** argv) {
             run, run == 1 ? "cold, copies out" : "warm", scanMs, listed.size(), findMs,
             scanMs / findMs, PeakKb() - startKb);
     }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", dir.filePath("home"));
+    environment.insert("XDG_CACHE_HOME", dir.filePath("xdg-cache"));
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("xdg-config"));
+    environment.insert("XDG_DATA_HOME", dir.filePath("xdg-data"));
+    const QString program = QCoreApplication::applicationDirPath() + "/vimbrel";
+    const double first = CommandMs(program, {"cache"}, environment);
+    std::vector<double> ours, find;
+    for (int round = 0; round < 5; ++round) {
+        ours.push_back(CommandMs(program, {"cache"}, environment));
+        find.push_back(FindMs(cache));
+    }
+    std::printf(
+        "vimbrel cache, a new process: first run %.1f ms; then (medians of 5) %.1f ms beside "
+        "find | wc -l %.1f ms; ratio %.2f\n",
+        first, Median(ours), Median(find), Median(ours) / Median(find));
     return 0;
 }

@@ -259,10 +259,12 @@ void SpeedBench(int rounds) {
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000);
     const std::string piece(1024 * 1024, 'm');
+    const std::string first = "FWS" + piece.substr(3);  // a movie's signature, or it is refused
     server.Get("/big.swf", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(kBig, "application/x-shockwave-flash",
-                                 [&](size_t, size_t length, httplib::DataSink& sink) {
-                                     sink.write(piece.data(), std::min(length, piece.size()));
+                                 [&](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     const std::string& bytes = offset == 0 ? first : piece;
+                                     sink.write(bytes.data(), std::min(length, bytes.size()));
                                      return true;
                                  });
     });
@@ -298,6 +300,27 @@ void SpeedBench(int rounds) {
         Median(curl, &Measured::seconds), Median(curl, &Measured::cpuSeconds),
         Median(ours, &Measured::seconds) / Median(curl, &Measured::seconds),
         Median(ours, &Measured::cpuSeconds) / Median(curl, &Measured::cpuSeconds));
+
+    // The same work as the program's (file and SHA-256) done by the peers in a pipeline.
+    std::vector<Measured> oursAgain, pipeline;
+    const QString piped = "curl -s '" + big + "' | tee '" + dir.filePath("big/big.swf") +
+                          "' | openssl dgst -sha256 > /dev/null";
+    Alternate(
+        rounds,
+        [&](bool mine) {
+            QDir(dir.filePath("big")).removeRecursively();
+            QDir().mkpath(dir.filePath("big"));
+            return mine ? RunMeasured(Program(), {"get", "--to", dir.filePath("big"), big})
+                        : RunMeasured("sh", {"-c", piped});
+        },
+        oursAgain, pipeline);
+    std::printf(
+        "same, beside curl | tee | openssl dgst -sha256 (medians of %d): vimbrel %.3f s, %.3f s "
+        "CPU; pipeline %.3f s, %.3f s CPU; time vimbrel / pipeline %.2f, CPU %.2f\n",
+        rounds, Median(oursAgain, &Measured::seconds), Median(oursAgain, &Measured::cpuSeconds),
+        Median(pipeline, &Measured::seconds), Median(pipeline, &Measured::cpuSeconds),
+        Median(oursAgain, &Measured::seconds) / Median(pipeline, &Measured::seconds),
+        Median(oursAgain, &Measured::cpuSeconds) / Median(pipeline, &Measured::cpuSeconds));
 
     std::vector<Measured> oursSmall, wget;
     Alternate(
