@@ -67,6 +67,37 @@ shown_after() {
     exit 1
 }
 
+# The proportional memory (PSS, kB) of a process and every process below it.
+tree_pss() {
+    local total=0 child
+    total=$(awk '/^Pss:/ {print $2}' "/proc/$1/smaps_rollup" 2> /dev/null || echo 0)
+    for child in $(cat /proc/"$1"/task/*/children 2> /dev/null); do
+        total=$((total + $(tree_pss "$child")))
+    done
+    echo "${total:-0}"
+}
+
+# The memory of a window left idle for a few seconds after it shows, started with no address.
+idle_pss() {
+    local title=$1 pid pss
+    shift
+    coproc WATCH { "$build/map_watch" "$title"; }
+    read -r -t 10 _ <&"${WATCH[0]}"
+    "$@" > /dev/null 2> "$home/last.log" &
+    pid=$!
+    read -r -t 60 _ <&"${WATCH[0]}" || true
+    wait "$WATCH_PID" 2> /dev/null || true
+    sleep "${IDLE_SECONDS:-4}"
+    pss=$(tree_pss "$pid")
+    kill "$pid" 2> /dev/null || true
+    wait "$pid" 2> /dev/null || true
+    for _ in $(seq 100); do
+        pgrep -f QtWebEngineProcess > /dev/null || break
+        sleep 0.05
+    done
+    echo "$pss"
+}
+
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
 for way in menu address; do
@@ -84,3 +115,14 @@ for way in menu address; do
     printf 'start-up (%s, medians of %d): vimbrel %d ms, bare view %d ms; vimbrel / bare %.2f\n' \
         "$way" "$rounds" "$o" "$b" "$(echo "$o / $b" | bc -l)"
 done
+
+ours=()
+bare=()
+for ((i = 0; i < ${IDLE_ROUNDS:-5}; i++)); do
+    ours+=("$(idle_pss "Vimbrel" "$build/vimbrel")")
+    bare+=("$(idle_pss "Bare view" "$build/bare_view")")
+done
+o=$(printf '%s\n' "${ours[@]}" | median)
+b=$(printf '%s\n' "${bare[@]}" | median)
+printf 'idle window, PSS of the process tree (medians of %d): vimbrel %d kB, bare view %d kB; vimbrel / bare %.2f\n' \
+    "${IDLE_ROUNDS:-5}" "$o" "$b" "$(echo "$o / $b" | bc -l)"

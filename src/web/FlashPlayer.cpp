@@ -39,26 +39,29 @@ QString TextPage(const QString& text) {
 TFlashPlayer::TFlashPlayer(QWidget* parent) : QWebEngineView(parent) {
     setContextMenuPolicy(Qt::NoContextMenu);
     // The browser engine starts with the first page made, which takes a while: a window holding
-    // the player is up first. Till then the view stays hidden, as a view shown makes a page of
-    // its own.
+    // the player is up first, and its page is made when it first shows something, so that an
+    // idle window holds no renderer for it.
     const bool inWindow = parent != nullptr;
-    if (inWindow) {
-        hide();
-    }
-    const auto makePage = [this, inWindow] {
-        page_ = new QWebEnginePage(PlayersProfile(), this);
-        setPage(page_);
+    const auto ready = [this] {
+        ready_ = true;
         if (!pending_.isEmpty()) {
             Show(std::exchange(pending_, QUrl()));
         }
-        if (inWindow) {
-            show();
-        }
     };
     if (inWindow) {
-        WhenWindowShown(this, makePage);
+        WhenWindowShown(this, ready);
     } else {
-        QTimer::singleShot(0, this, makePage);
+        QTimer::singleShot(0, this, ready);
+    }
+}
+
+void TFlashPlayer::showEvent(QShowEvent* event) {
+    // A web view shown without a page makes one of its own, with a renderer: till it has shown
+    // something the pane is an empty widget.
+    if (page_) {
+        QWebEngineView::showEvent(event);
+    } else {
+        QWidget::showEvent(event);
     }
 }
 
@@ -100,11 +103,15 @@ TFlashPlayer::~TFlashPlayer() {
 }
 
 void TFlashPlayer::Show(const QUrl& page) {
-    if (page_) {
-        page_->load(page);
-    } else {
+    if (!ready_) {
         pending_ = page;
+        return;
     }
+    if (!page_) {
+        page_ = new QWebEnginePage(PlayersProfile(), this);
+        setPage(page_);
+    }
+    page_->load(page);
 }
 
 void TFlashPlayer::Tell(const QString& text) {
@@ -168,7 +175,9 @@ void TFlashPlayer::Clear() {
     if (client_) {
         client_->EndPlayers();
     }
-    Tell(QString());
+    if (page_ || !pending_.isEmpty()) {
+        Tell(QString());  // nothing shown yet: nothing to take away
+    }
 }
 
 void TFlashPlayer::SetPaused(bool paused) {

@@ -54,6 +54,9 @@ class TFlashPlayer : public QWebEngineView {
     // The fetches of the pane's movie under way.
     void FetchesChanged(int running);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     TPlayerClient* Client();
     void Play(const TMovieToPlay& movie);
@@ -64,6 +67,7 @@ class TFlashPlayer : public QWebEngineView {
     TPlayerClient* client_ = nullptr;  // made when it first plays
     std::shared_ptr<TWarcWriter> archive_;
     QString movie_;
-    QWebEnginePage* page_ = nullptr;  // made once the window holding the player is up
-    QUrl pending_;                    // shown once the page is made
+    bool ready_ = false;              // the window holding the player is up
+    QWebEnginePage* page_ = nullptr;  // made when the player first shows something
+    QUrl pending_;                    // shown once the window is up
 };
