@@ -47,6 +47,7 @@ bool TDownloadChain::Start(const QString& folder) {
         return false;
     }
     TargetFolder = folder;
+    namesAtStart_ = NamesInFolder(folder);
     cancelled_ = false;
     failedInCommand_.clear();
     doneBefore_ = 0;
@@ -96,8 +97,11 @@ bool TDownloadChain::DoneInCommand(const TMovieRow& row, const QPersistentModelI
 }
 
 QString TDownloadChain::FreeTargetPath(const QString& name) const {
+    // The folder as it was when the command started, rather than a look per file: a name taken
+    // meanwhile by another program is found at the commit, which never replaces it.
     return UniqueTargetPath(
-        TargetFolder, name, savedInCommand_, [](const QString& p) { return QFileInfo::exists(p); },
+        TargetFolder, name, savedInCommand_,
+        [this](const QString& p) { return namesAtStart_.contains(LastPathPart(p)); },
         replaceExisting_);
 }
 

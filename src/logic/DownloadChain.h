@@ -133,4 +133,5 @@ class TDownloadChain : public QObject {
     QSet<QPersistentModelIndex> failedInCommand_;  // not tried again by this command
     int doneBefore_ = 0;            // the rows before it are saved or failed in this command
     QSet<QString> savedInCommand_;  // files this command wrote
+    QSet<QString> namesAtStart_;    // in the folder when the command started
 };

@@ -15,7 +15,7 @@
 namespace {
 constexpr qint64 kMostRead = 64 * 1024 * 1024;  // a larger index is not ours to trust whole
 
-// Holds an exclusive or shared lock on an open file for as long as it lives.
+// Holds a shared lock on an open file for as long as it lives.
 class FileLock {
   public:
     FileLock(int fd, int how) : fd_(fd) { ok_ = fd_ >= 0 && ::flock(fd_, how) == 0; }
@@ -83,36 +83,65 @@ TSavedIndex::Lookup TSavedIndex::Find(const QString& address) const {
     return {*found, QString()};
 }
 
+TSavedIndex::~TSavedIndex() {
+    [[maybe_unused]] const TOutcome written = Flush();  // its failure was the caller's to ask
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
 TOutcome TSavedIndex::Record(const QString& address, const QString& file, qint64 size,
                              const QByteArray& sha256) {
     const TSavedEntry entry{address, file.section('/', -1), size, sha256};
-    const QByteArray line = QJsonDocument(QJsonObject{{"address", entry.address},
-                                                      {"file", entry.file},
-                                                      {"size", entry.size},
-                                                      {"sha256", QString::fromLatin1(sha256)}})
-                                .toJson(QJsonDocument::Compact) +
-                            '\n';
-    const QByteArray path = QFile::encodeName(folder_ + kFileName);
-    const int fd =
-        ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        return TOutcome::Failed(
-            QString("cannot record %1 in %2: %3").arg(entry.file, kFileName, ErrnoText(errno)));
-    }
-    FileLock lock(fd, LOCK_EX);
-    const ssize_t written = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
-    if (written != line.size()) {
-        const int error = written < 0 ? errno : ENOSPC;
-        if (written > 0) {
-            // Part of a line would spoil the next: it is taken back.
-            struct stat info {};
-            if (::fstat(fd, &info) == 0) {
-                [[maybe_unused]] const int cut = ::ftruncate(fd, info.st_size - written);
-            }
-        }
-        return TOutcome::Failed(
-            QString("cannot record %1 in %2: %3").arg(entry.file, kFileName, ErrnoText(error)));
-    }
+    waiting_ += QJsonDocument(QJsonObject{{"address", entry.address},
+                                          {"file", entry.file},
+                                          {"size", entry.size},
+                                          {"sha256", QString::fromLatin1(sha256)}})
+                    .toJson(QJsonDocument::Compact) +
+                '\n';
+    waitingFiles_ << entry.file;
     entries_.insert(entry.address, entry);
+    if (waitingFiles_.size() >= kBatchLines || !sinceWritten_.isValid() ||
+        sinceWritten_.hasExpired(kBatchMs)) {
+        return Flush();
+    }
     return TOutcome::Done();
+}
+
+TOutcome TSavedIndex::Flush() {
+    if (waiting_.isEmpty()) {
+        return TOutcome::Done();
+    }
+    const QByteArray lines = std::exchange(waiting_, QByteArray());
+    const QStringList files = std::exchange(waitingFiles_, QStringList());
+    sinceWritten_.start();
+    const auto failed = [&files](int error) {
+        const QString what =
+            files.size() == 1 ? files.first()
+                              : QString("%1 movies (%2, …)").arg(files.size()).arg(files.first());
+        return TOutcome::Failed(
+            QString("cannot record %1 in %2: %3").arg(what, kFileName, ErrnoText(error)));
+    };
+    if (fd_ < 0) {
+        const QByteArray path = QFile::encodeName(folder_ + kFileName);
+        fd_ =
+            ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd_ < 0) {
+            return failed(errno);
+        }
+    }
+    if (::flock(fd_, LOCK_EX) != 0) {
+        return failed(errno);
+    }
+    const ssize_t written = ::write(fd_, lines.constData(), static_cast<size_t>(lines.size()));
+    const int error = written < 0 ? errno : ENOSPC;
+    if (written > 0 && written != lines.size()) {
+        // Part of a batch would spoil the next line: it is taken back.
+        struct stat info {};
+        if (::fstat(fd_, &info) == 0) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd_, info.st_size - written);
+        }
+    }
+    ::flock(fd_, LOCK_UN);
+    return written == lines.size() ? TOutcome::Done() : failed(error);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "platform/Outcome.h"
@@ -16,9 +18,10 @@ struct TSavedEntry {
 };
 
 // The record a folder keeps of the movies saved into it, so a batch run again passes over what
-// an earlier run saved: one JSON line an entry in kFileName, each appended whole in one write
-// under a lock, so several processes saving into the folder keep one record. A line cut short
-// (a process killed while writing it) is passed over.
+// an earlier run saved: one JSON line an entry in kFileName. The file is opened once; lines are
+// appended in batches, each batch whole in one write under a lock, so several processes saving
+// into the folder keep one record. A line cut short (a process killed while writing it) is
+// passed over.
 class TSavedIndex {
   public:
     static constexpr const char* kFileName = ".vimbrel-saved.jsonl";
@@ -34,11 +37,25 @@ class TSavedIndex {
         QString distrusted;
     };
     Lookup Find(const QString& address) const;
-    // Adds an entry for a file saved into the folder (a full path within it, or a name).
+    // Adds an entry for a file saved into the folder (a full path within it, or a name). It
+    // reaches the file with the next batch: once kBatchLines wait, or kBatchMs after the last
+    // batch, or on Flush; a failure to write the batch is returned by the call that wrote it.
     TOutcome Record(const QString& address, const QString& file, qint64 size,
                     const QByteArray& sha256);
+    // Writes the entries not written yet.
+    TOutcome Flush();
+    ~TSavedIndex();
+    TSavedIndex(const TSavedIndex&) = delete;
+    TSavedIndex& operator=(const TSavedIndex&) = delete;
+
+    static constexpr int kBatchLines = 64;
+    static constexpr qint64 kBatchMs = 250;
 
   private:
     const QString folder_;
     QHash<QString, TSavedEntry> entries_;
+    int fd_ = -1;               // the record, opened for appending when first written
+    QByteArray waiting_;        // whole lines not written yet
+    QStringList waitingFiles_;  // their files, to say which were not recorded
+    QElapsedTimer sinceWritten_;
 };

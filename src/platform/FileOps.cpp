@@ -1,5 +1,7 @@
 #include "platform/FileOps.h"
 
+#include <dirent.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -254,4 +256,17 @@ int RenameNoReplace(const QString& from, const QString& to) {
                        QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0
                ? 0
                : errno;
+}
+
+QSet<QString> NamesInFolder(const QString& folder) {
+    QSet<QString> names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        names.insert(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
 }

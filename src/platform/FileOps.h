@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -28,6 +29,9 @@ TOutcome MakeFolderInside(const QString& root, const QString& relative);
 // Renames from to to, never replacing anything at to; 0, else the errno of the failure (EEXIST
 // when to is taken).
 int RenameNoReplace(const QString& from, const QString& to);
+
+// The names in folder, read once (none when it cannot be read).
+QSet<QString> NamesInFolder(const QString& folder);
 
 // Whether a file's name is one TAtomicFile writes under before its commit.
 bool IsAtomicFileTemporary(const QString& fileName);

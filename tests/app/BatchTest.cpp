@@ -129,6 +129,16 @@ TEST(Batch, ManyProcessesSavingOneFolderKeepEveryFile) {
     ExpectEveryLineNamesItsOwnWholeFile(rows);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), kProcesses * kNames);
     EXPECT_EQ(Leftovers(folder.path()), QStringList());
+
+    // The folder's record, written in batches by all of them, names every file once, whole.
+    QSet<QString> recorded;
+    for (const QJsonObject& line :
+         JsonLines(QString::fromUtf8(ReadAll(folder.filePath(".vimbrel-saved.jsonl"))))) {
+        EXPECT_TRUE(QFile::exists(folder.filePath(line["file"].toString())))
+            << line["file"].toString().toStdString();
+        recorded.insert(line["address"].toString());
+    }
+    EXPECT_EQ(recorded.size(), kProcesses * kNames);
 }
 
 // Ctrl+C while a large body streams into the archive: status 130, the archive ends on the
@@ -156,6 +166,8 @@ TEST(Batch, StoppedArchiveEndsOnAWholeRecord) {
     EXPECT_EQ(ran.status, 130) << ran.err.toStdString();
     EXPECT_EQ(Leftovers(folder.path()), QStringList());
     EXPECT_FALSE(QFile::exists(folder.filePath("large.swf")));
+    // What was saved before the stop is in the folder's record.
+    EXPECT_TRUE(ReadAll(folder.filePath(".vimbrel-saved.jsonl")).contains("\"small.swf\""));
     const WarcRecords read = ReadWarc(warc);
     ASSERT_TRUE(read.ok) << read.error.toStdString();
     ASSERT_EQ(read.records.size(), 3u);  // warcinfo, and small.swf's response and request

@@ -89,6 +89,7 @@ TCliDownloads::TCliDownloads(TCore& core, TCliOutput& output, const TCliDownload
     connect(&chain, &TDownloadChain::RowFinished, this, &TCliDownloads::Finished);
     connect(&chain, &TDownloadChain::Finished, this, [this] {
         output_.EndProgress();
+        FlushRecord();
         CheckArchive();
         if (done_) {
             std::exchange(done_, nullptr)();
@@ -169,6 +170,14 @@ TOutcome TCliDownloads::Curate(const TMovieRow& movie, const TDownloadResult& re
     return written;
 }
 
+void TCliDownloads::FlushRecord() {
+    if (index_) {
+        if (const TOutcome recorded = index_->Flush(); !recorded) {
+            output_.Note(recorded.reason);
+        }
+    }
+}
+
 void TCliDownloads::CheckArchive() {
     if (archiveFailed_ || !options_.warc || options_.warc->Error().isEmpty()) {
         return;
@@ -185,6 +194,7 @@ void TCliDownloads::Run(const QString& page, const std::vector<TFoundMovie>& mov
     title_ = title;
     played_ = played;
     if (folder != folder_ || !index_) {
+        FlushRecord();
         folder_ = folder;
         index_ = std::make_unique<TSavedIndex>(folder);
     }

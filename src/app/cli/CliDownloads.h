@@ -70,6 +70,8 @@ class TCliDownloads : public QObject {
     void Finished(int row, const QString& url, const TDownloadResult& result);
     // Writes the saved movie of row as a curation: its path, or the failure.
     TOutcome Curate(const TMovieRow& movie, const TDownloadResult& result, QString* path);
+    // Writes what the folder's record has not written yet; a failure is a note.
+    void FlushRecord();
     void CheckArchive();
 
     TCore& core_;
