@@ -33,7 +33,7 @@ TOutcome TCacheCopyThread::CopyFileWithLoads(const QString& address,
     const auto cancelled = [this] { return IsCancelled(); };
     TOutcome copied = MakeFolderInside(Folder, LastPathPart(folder));
     if (copied) {
-        copied = CopyFileAtomic(Source, Target, [this] { return !IsCancelled(); });
+        copied = LinkOrCopyFileAtomic(Source, Target, [this] { return !IsCancelled(); });
     }
     if (!copied) {
         return copied;
@@ -62,7 +62,7 @@ TOutcome TCacheCopyThread::Execute() {
         } else {
             Target = UniqueTargetPath(Folder, LastPathPart(Source), written,
                                       [](const QString& p) { return QFileInfo::exists(p); });
-            copied = CopyFileAtomic(Source, Target, [this] { return !IsCancelled(); });
+            copied = LinkOrCopyFileAtomic(Source, Target, [this] { return !IsCancelled(); });
         }
         if (copied) {
             written.insert(Target);

@@ -18,6 +18,7 @@ class TCacheEntryFile final : public QIODevice {
     bool Open();
     qint64 size() const override { return size_; }
     bool isSequential() const override { return false; }
+    int Handle() const { return fd_; }
 
   protected:
     qint64 readData(char* data, qint64 most) override;

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
@@ -249,6 +250,72 @@ TOutcome CopyFileAtomic(const QString& source, const QString& target,
             break;
     }
     return out.Commit() ? TOutcome::Done() : TOutcome::Failed(out.Error());
+}
+
+bool CopyFileRange(int in, qint64 offset, qint64 size, int out) {
+    loff_t from = offset;
+    bool kernel = true;
+    std::vector<char> buffer;
+    while (size > 0) {
+        const size_t most = static_cast<size_t>(std::min<qint64>(size, kernel ? 1 << 30 : kChunk));
+        ssize_t n = -1;
+        if (kernel) {
+            n = ::copy_file_range(in, &from, out, nullptr, most, 0);
+            if (n < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernel = false;  // not between these two file systems
+                buffer.resize(kChunk);
+                continue;
+            }
+        } else {
+            n = ::pread(in, buffer.data(), most, from);
+            if (n > 0 && !WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
+                return false;
+            }
+            from += n > 0 ? n : 0;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            errno = n == 0 ? 0 : errno;
+            return false;
+        }
+        size -= n;
+    }
+    return true;
+}
+
+TOutcome LinkOrCopyFileAtomic(const QString& source, const QString& target,
+                              const std::function<bool()>& keepGoing) {
+    const QFileInfo to(target);
+    const QByteArray from = QFile::encodeName(source);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        // Named as TAtomicFile names its temporaries, so that a leftover is known for one.
+        QString suffix;
+        for (int i = 0; i < 6; ++i) {
+            static const char kLetters[] =
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+            suffix += QChar(kLetters[QRandomGenerator::global()->bounded(62)]);
+        }
+        const QByteArray temporary =
+            QFile::encodeName(to.absolutePath() + "/." + to.fileName() + ".vimbrel-" + suffix);
+        // A link followed, as a copy reads through it.
+        if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, temporary.constData(),
+                     AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            break;  // another file system, or links not allowed: a copy
+        }
+        if (::rename(temporary.constData(), QFile::encodeName(target).constData()) == 0) {
+            return TOutcome::Done();
+        }
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return TOutcome::Failed(QString("cannot write %1: %2").arg(target, ErrnoText(error)));
+    }
+    return CopyFileAtomic(source, target, keepGoing);
 }
 
 int RenameNoReplace(const QString& from, const QString& to) {

@@ -30,6 +30,16 @@ TOutcome MakeFolderInside(const QString& root, const QString& relative);
 // when to is taken).
 int RenameNoReplace(const QString& from, const QString& to);
 
+// Copies size bytes of in from offset to the end of out, in the kernel where it can: false, with
+// errno set (0 when in ended first), unless all of them were copied.
+bool CopyFileRange(int in, qint64 offset, qint64 size, int out);
+
+// Puts source at target as CopyFileAtomic does, as a second name of the same file where both are
+// on one file system, so that nothing is written; else as a copy. Only for a source that is
+// replaced, never written in place, so that the two names never hold different things.
+TOutcome LinkOrCopyFileAtomic(const QString& source, const QString& target,
+                              const std::function<bool()>& keepGoing = {});
+
 // The names in folder, read once (none when it cannot be read).
 QSet<QString> NamesInFolder(const QString& folder);
 

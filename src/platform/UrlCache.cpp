@@ -98,8 +98,10 @@ QString CopyOut(TUrlCacheStore& store, TBrowserFamily kind, const EntryFile& ent
     if (!response) {
         return QString();  // being written, or damaged: perhaps whole later
     }
-    const auto body = ReadMovieBody(file, *response);
-    if (!body) {
+    // A movie stored as it was sent goes from the entry to the store in the kernel.
+    const bool plain = IsStoredPlainMovie(file, *response);
+    const auto body = plain ? std::optional<QByteArray>() : ReadMovieBody(file, *response);
+    if (!plain && !body) {
         return notAMovie();
     }
     *address = response->url;
@@ -109,8 +111,11 @@ QString CopyOut(TUrlCacheStore& store, TBrowserFamily kind, const EntryFile& ent
     const auto replace =
         QFileInfo::exists(target) ? TAtomicFile::Replace::Always : TAtomicFile::Replace::Never;
     TAtomicFile out(target);
-    if (!out.Write(body->constData(), static_cast<size_t>(body->size()))) {
-        return QString();
+    const bool written =
+        plain ? CopyFileRange(file.Handle(), response->bodyOffset, response->bodySize, out.Handle())
+              : out.Write(body->constData(), static_cast<size_t>(body->size()));
+    if (!written) {
+        return QString();  // cut short meanwhile, or the store cannot be written
     }
     bool committed = out.Commit(replace);
     while (!committed && out.Taken()) {
@@ -166,6 +171,25 @@ void ScanFolder(TUrlCacheStore& store, const TCacheFolder& folder, ScanMemo& mem
     closedir(dir);
 }
 }  // namespace
+
+bool IsStoredPlainMovie(QIODevice& file, const TCachedResponse& response) {
+    if (response.status != 200 || !response.complete || response.bodySize <= 0 ||
+        response.bodySize > kMaxDecodedBody) {
+        return false;
+    }
+    const QByteArray encoding = response.Header("Content-Encoding").trimmed().toLower();
+    bool lengthOk = false;
+    const qint64 announced = response.Header("Content-Length").toLongLong(&lengthOk);
+    if ((!encoding.isEmpty() && encoding != "identity") ||
+        (lengthOk && announced != response.bodySize)) {
+        return false;
+    }
+    if (IsMovieAddress(response.url) || IsFlashType(response.Header("Content-Type"))) {
+        return true;
+    }
+    file.seek(response.bodyOffset);
+    return HasMovieSignature(file.read(3));
+}
 
 std::optional<QByteArray> ReadMovieBody(QIODevice& file, const TCachedResponse& response) {
     if (response.status != 200 || !response.complete || response.bodySize <= 0 ||

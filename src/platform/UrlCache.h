@@ -32,6 +32,9 @@ inline const char* const kPreviewSource = "Vimbrel's preview";
 // The decoded body of a cached response when it is a whole Flash movie (see below); nothing for
 // any other response, or one cut short or damaged.
 std::optional<QByteArray> ReadMovieBody(QIODevice& file, const TCachedResponse& response);
+// Whether the entry's body is a whole movie as ReadMovieBody would read it, stored as it was sent
+// (no content coding), so that its bytes are the movie's.
+bool IsStoredPlainMovie(QIODevice& file, const TCachedResponse& response);
 
 // Which of the addresses a Chromium cache folder holds as Flash movies; seen gets every one of
 // them it holds whole, movie or not.

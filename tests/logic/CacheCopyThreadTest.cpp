@@ -7,6 +7,7 @@
 #include "TestUtil.h"
 #include "logic/CacheCopyThread.h"
 #include "logic/Progress.h"
+#include "platform/FileOps.h"
 #include "support/Files.h"
 #include "support/Jobs.h"
 
@@ -78,6 +79,19 @@ TEST(CacheCopyThread, SameNamesAreKeptApartAndOlderFilesReplaced) {
     EXPECT_EQ(ReadAll(folder + "movie[1].swf"), "first");
     EXPECT_EQ(ReadAll(folder + "movie[1] (2).swf"), "second");
     EXPECT_EQ(reports[1].target, folder + "movie[1] (2).swf");
+}
+
+// A copy is the user's: the cache replacing its file later (as the store and the scan do, never
+// writing in place), or removing it, leaves the copy as it was.
+TEST(CacheCopyThread, ACopyKeepsItsBytesWhateverTheCacheDoesLater) {
+    QTemporaryDir src, dst;
+    ASSERT_TRUE(WriteFile(src.filePath("m.swf"), "FWS old"));
+    ASSERT_TRUE(Copy(dst.path() + "/", {src.filePath("m.swf")})[0].outcome.ok);
+    TAtomicFile newer(src.filePath("m.swf"));
+    ASSERT_TRUE(newer.Write("FWS newer", 9) && newer.Commit());
+    EXPECT_EQ(ReadAll(dst.filePath("m.swf")), "FWS old");
+    ASSERT_TRUE(QFile::remove(src.filePath("m.swf")));
+    EXPECT_EQ(ReadAll(dst.filePath("m.swf")), "FWS old");
 }
 
 TEST(CacheCopyThread, FailuresCountAsHandledAndLeaveNothingBehind) {

@@ -2,8 +2,12 @@
 // them movies: a first (cold) scan that copies the movies out, then warm scans, each beside
 // `find DIR -type f | wc -l` over the same folder, with the peak memory after each scan; then
 // `vimbrel cache` as a new process each time (a first run, then medians of 5 runs alternating
-// with find). Not a test: the machine is shared, so compare the ratio.
+// with find); then `vimbrel cache --copy DIR` of 1 GB of movies with the store empty beside
+// `cp -r` of the same cache folder (medians of 3, alternating). Not a test: the machine is
+// shared, so compare the ratio.
 #include <sys/resource.h>
+
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +56,39 @@ long PeakKb() {
     return usage.ru_maxrss;
 }
 }  // namespace
+
+// 1 GB of movies in a cache of their own, copied out with the store empty, beside cp -r.
+void CopyBench(const QString& root, const QString& program) {
+    constexpr int kBigMovies = 100;
+    const QString cache = root + "/xdg-cache/vimbrel/browser/Cache/Cache_Data";
+    const QByteArray body = "FWS" + QByteArray(10 * 1024 * 1024 - 3, 'm');
+    for (int i = 0; i < kBigMovies; ++i) {
+        WriteSimpleCacheEntry(
+            QString("%1/%2_0").arg(cache).arg(i, 16, 16, QChar('0')),
+            "1/0/_dk_http://b.example http://b.example/" + QByteArray::number(i) + ".swf",
+            RawHeaders("application/x-shockwave-flash", body.size()), body);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", root + "/home");
+    environment.insert("XDG_CACHE_HOME", root + "/xdg-cache");
+    environment.insert("XDG_CONFIG_HOME", root + "/xdg-config");
+    environment.insert("XDG_DATA_HOME", root + "/xdg-data");
+    std::vector<double> ours, cp;
+    for (int round = 0; round < 3; ++round) {
+        QDir(root + "/xdg-cache/vimbrel/store").removeRecursively();
+        QDir(root + "/out").removeRecursively();
+        QDir().mkpath(root + "/out");
+        ::sync();
+        ours.push_back(CommandMs(program, {"cache", "--copy", root + "/out"}, environment));
+        QDir(root + "/out").removeRecursively();
+        ::sync();
+        cp.push_back(CommandMs("cp", {"-r", cache, root + "/out"}, environment));
+    }
+    std::printf(
+        "cache --copy of 1 GB, store empty (medians of 3): vimbrel %.0f ms, cp -r %.0f ms; "
+        "vimbrel's speed / cp's %.2f\n",
+        Median(ours), Median(cp), Median(cp) / Median(ours));
+}
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -105,5 +142,6 @@ int main(int argc, char** argv) {
         "vimbrel cache, a new process: first run %.1f ms; then (medians of 5) %.1f ms beside "
         "find | wc -l %.1f ms; ratio %.2f\n",
         first, Median(ours), Median(find), Median(ours) / Median(find));
+    CopyBench(dir.filePath("copy"), program);
     return 0;
 }
