@@ -86,10 +86,17 @@
                 movie: objectMovie(o),
                 params: playerParams(o),
             })),
-            embeds: Array.from(doc.getElementsByTagName('embed'), (e) => attr(e, 'src')),
-            embedParams: Array.from(doc.getElementsByTagName('embed'), playerParams),
+            embeds: [],
+            embedParams: [],
             scripts: Array.from(doc.getElementsByTagName('script'), (s) => s.text),
         };
+        // One pass over the EMBED elements: most name only their movie, and tell the player
+        // nothing else (null).
+        for (const e of doc.getElementsByTagName('embed')) {
+            const src = e.getAttribute('src');
+            d.embeds.push(src === null ? '' : src);
+            d.embedParams.push(e.attributes.length === (src === null ? 0 : 1) ? null : playerParams(e));
+        }
         return deep ? describeDeep(doc, d) : d;
     }
 

@@ -89,24 +89,6 @@ QString ParentDirectory(const QString& page) {
 }
 
 namespace {
-QString Joined(const QString& page, const QString& m) {
-    if (SchemePrefixLength(m) > 0) {
-        return m;
-    }
-    if (m.startsWith("//")) {
-        const int prefix = SchemePrefixLength(page);
-        const QString scheme = prefix > 0 ? page.left(prefix - 2) : QString("http:");
-        return scheme + m;
-    }
-    if (m.startsWith('/')) {
-        return SiteRoot(page) + m.mid(1);
-    }
-    if (m.startsWith("../")) {
-        return ParentDirectory(page) + m.mid(3);
-    }
-    return PageDirectory(page) + m;
-}
-
 // A path without "." and ".." segments: each ".." takes the segment before it away, never
 // climbing above the root; empty segments stay.
 QString WithoutDotSegments(const QString& path) {
@@ -152,8 +134,31 @@ QString NormalisedAddress(const QString& address) {
     return address.left(pathStart) + WithoutDotSegments(path) + address.mid(pathEnd);
 }
 
+TMovieAddressResolver::TMovieAddressResolver(const QString& page)
+    : root_(SiteRoot(page)), directory_(PageDirectory(page)), parent_(ParentDirectory(page)) {
+    const int prefix = SchemePrefixLength(page);
+    scheme_ = prefix > 0 ? page.left(prefix - 2) : QString("http:");
+}
+
+QString TMovieAddressResolver::Resolve(const QString& movie) const {
+    const QString m = EncodeSpaces(movie);
+    QString joined;
+    if (SchemePrefixLength(m) > 0) {
+        joined = m;
+    } else if (m.startsWith("//")) {
+        joined = scheme_ + m;
+    } else if (m.startsWith('/')) {
+        joined = root_ + m.mid(1);
+    } else if (m.startsWith("../")) {
+        joined = parent_ + m.mid(3);
+    } else {
+        joined = directory_ + m;
+    }
+    return NormalisedAddress(joined);
+}
+
 QString ResolveMovieAddress(const QString& page, const QString& movie) {
-    return NormalisedAddress(Joined(page, EncodeSpaces(movie)));
+    return TMovieAddressResolver(page).Resolve(movie);
 }
 
 namespace {

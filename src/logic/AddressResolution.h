@@ -20,6 +20,18 @@ QString EncodeSpaces(const QString& text);
 // - anything else is joined to the page's folder;
 // then its dot segments are removed (NormalisedAddress).
 QString ResolveMovieAddress(const QString& page, const QString& movie);
+// The same for many movies of one page, the page's parts worked out once.
+class TMovieAddressResolver {
+  public:
+    explicit TMovieAddressResolver(const QString& page);
+    QString Resolve(const QString& movie) const;
+
+  private:
+    QString scheme_;  // "http:"
+    QString root_;
+    QString directory_;
+    QString parent_;
+};
 // The address with the "." and ".." segments of its path resolved away, as a browser asks for
 // it: "http://h/t/a/b/../m.swf" is "http://h/t/a/m.swf". An address without "scheme://" is as it
 // is.

@@ -88,11 +88,12 @@ void ScanObjectElements(const QString& page, const std::vector<TObjectElement>& 
 
 void ScanEmbedElements(const QString& page, const QStringList& sources,
                        const std::vector<TMovieParameters>& parameters, TFoundMovieList& found) {
+    const TMovieAddressResolver resolver(page);
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const QString& src = sources[i];
-        if (src.toLower().contains(".swf")) {
+        if (src.contains(QLatin1String(".swf"), Qt::CaseInsensitive)) {
             const size_t at = static_cast<size_t>(i);
-            found.Add(ResolveMovieAddress(page, src), page,
+            found.Add(resolver.Resolve(src), page,
                       at < parameters.size() ? parameters[at] : TMovieParameters());
         }
     }
