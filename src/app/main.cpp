@@ -17,9 +17,16 @@ namespace {
 // The scan runs off screen: no display is needed, or used.
 std::unique_ptr<QCoreApplication> OffScreenApplication(int& argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --log-level=3");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.isEmpty()) {
+        flags = "--disable-gpu --log-level=3";
     }
+    // Pages scanned one after another take turns in two renderers rather than each starting
+    // one of its own: the engine runs the frames of every site of a page in one renderer anyway.
+    if (!flags.contains("--renderer-process-limit")) {
+        flags += " --renderer-process-limit=2";
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto application = std::make_unique<QApplication>(argc, argv);
     // The players of movies played off screen are windows; the command ends when it is done.

@@ -4,7 +4,7 @@
 //   --dump-dom of the same page;
 // - "pages": one scan reading 200 pages from standard input, alone and writing a WACZ package:
 //   the time of each, and the memory of the program and its browser processes after page 200
-//   beside after page 20;
+//   beside after page 20; the first beside a puppeteer loop over chromium doing the same;
 // - get --warc of one 500 MB movie, time and peak memory, beside wget --warc-file;
 // - "speed": one 200 MB movie beside curl (time and CPU), and 1,000 movies of 20 kB from a
 //   server that keeps connections open beside wget -q -i LIST, in alternating rounds.
@@ -155,6 +155,22 @@ void PagesBench() {
     pages.Add("/s.css", "body { color: navy }", "text/css");
     QTemporaryDir folder;
     const PagesRun plain = ScanPages(pages, {});
+    // The peer: a script over a headless Chromium, the same pages one after another.
+    int peerPages = 0;
+    const double peer = Seconds([&] {
+        QProcess loop;
+        loop.start("node", {VIMBREL_SOURCE_DIR "/tests/support/BrowserLoop.mjs"});
+        for (int i = 0; i < 200; ++i) {
+            loop.write(QString("http://127.0.0.1:%1/p%2.html\n").arg(pages.Port()).arg(i).toUtf8());
+        }
+        loop.closeWriteChannel();
+        loop.waitForFinished(-1);
+        peerPages = static_cast<int>(loop.readAllStandardOutput().count("\"movies\":1"));
+    });
+    std::printf(
+        "the same 200 pages by a puppeteer loop over chromium: %d pages with their movie, %.2f s; "
+        "time vimbrel / loop %.2f\n",
+        peerPages, peer, plain.seconds / peer);
     const PagesRun archived = ScanPages(pages, {"--warc", folder.filePath("pages.wacz")});
     for (const auto& [name, run] : {std::pair<const char*, const PagesRun&>{"scan", plain},
                                     {"scan --warc pages.wacz", archived}}) {
