@@ -299,44 +299,32 @@ void SpeedBench(int rounds) {
     }
     list.close();
 
-    std::vector<Measured> ours, curl;
-    Alternate(
-        rounds,
-        [&](bool mine) {
-            QDir(dir.filePath("big")).removeRecursively();
-            QDir().mkpath(dir.filePath("big"));
-            return mine ? RunMeasured(Program(), {"get", "--to", dir.filePath("big"), big})
-                        : RunMeasured("curl", {"-s", "-o", dir.filePath("big/big.swf"), big});
-        },
-        ours, curl);
-    std::printf(
-        "get one 200 MB movie (medians of %d): vimbrel %.3f s, %.3f s CPU; curl %.3f s, %.3f s "
-        "CPU; time vimbrel / curl %.2f, CPU %.2f\n",
-        rounds, Median(ours, &Measured::seconds), Median(ours, &Measured::cpuSeconds),
-        Median(curl, &Measured::seconds), Median(curl, &Measured::cpuSeconds),
-        Median(ours, &Measured::seconds) / Median(curl, &Measured::seconds),
-        Median(ours, &Measured::cpuSeconds) / Median(curl, &Measured::cpuSeconds));
-
+    // The program's get of the big movie beside a peer's command, in alternating rounds.
+    const auto besideBig = [&](const char* peerName, const QString& program,
+                               const QStringList& arguments) {
+        std::vector<Measured> ours, peer;
+        Alternate(
+            rounds,
+            [&](bool mine) {
+                QDir(dir.filePath("big")).removeRecursively();
+                QDir().mkpath(dir.filePath("big"));
+                return mine ? RunMeasured(Program(), {"get", "--to", dir.filePath("big"), big})
+                            : RunMeasured(program, arguments);
+            },
+            ours, peer);
+        std::printf(
+            "get one 200 MB movie beside %s (medians of %d): vimbrel %.3f s, %.3f s CPU; peer "
+            "%.3f s, %.3f s CPU; time vimbrel / peer %.2f, CPU %.2f\n",
+            peerName, rounds, Median(ours, &Measured::seconds), Median(ours, &Measured::cpuSeconds),
+            Median(peer, &Measured::seconds), Median(peer, &Measured::cpuSeconds),
+            Median(ours, &Measured::seconds) / Median(peer, &Measured::seconds),
+            Median(ours, &Measured::cpuSeconds) / Median(peer, &Measured::cpuSeconds));
+    };
+    besideBig("curl", "curl", {"-s", "-o", dir.filePath("big/big.swf"), big});
     // The same work as the program's (file and SHA-256) done by the peers in a pipeline.
-    std::vector<Measured> oursAgain, pipeline;
-    const QString piped = "curl -s '" + big + "' | tee '" + dir.filePath("big/big.swf") +
-                          "' | openssl dgst -sha256 > /dev/null";
-    Alternate(
-        rounds,
-        [&](bool mine) {
-            QDir(dir.filePath("big")).removeRecursively();
-            QDir().mkpath(dir.filePath("big"));
-            return mine ? RunMeasured(Program(), {"get", "--to", dir.filePath("big"), big})
-                        : RunMeasured("sh", {"-c", piped});
-        },
-        oursAgain, pipeline);
-    std::printf(
-        "same, beside curl | tee | openssl dgst -sha256 (medians of %d): vimbrel %.3f s, %.3f s "
-        "CPU; pipeline %.3f s, %.3f s CPU; time vimbrel / pipeline %.2f, CPU %.2f\n",
-        rounds, Median(oursAgain, &Measured::seconds), Median(oursAgain, &Measured::cpuSeconds),
-        Median(pipeline, &Measured::seconds), Median(pipeline, &Measured::cpuSeconds),
-        Median(oursAgain, &Measured::seconds) / Median(pipeline, &Measured::seconds),
-        Median(oursAgain, &Measured::cpuSeconds) / Median(pipeline, &Measured::cpuSeconds));
+    besideBig("curl | tee | openssl dgst -sha256", "sh",
+              {"-c", "curl -s '" + big + "' | tee '" + dir.filePath("big/big.swf") +
+                         "' | openssl dgst -sha256 > /dev/null"});
 
     std::vector<Measured> oursSmall, wget;
     Alternate(
