@@ -107,41 +107,27 @@ TEST(HonestBatch, APasswordGivenIsUsedButNeverWrittenOut) {
     EXPECT_TRUE(read.ok) << read.error.toStdString();
 }
 
-// --skip-existing trusts a record only while its file is there as saved: a file of zeros of the
-// right size, or a link in its place, has the movie fetched again, saying why.
+// --skip-existing passes over a record that holds without a request, and fetches a movie again,
+// saying why, when its file no longer holds what was saved (each way a record can fail to hold
+// is the saved record's own test).
 TEST(HonestBatch, ARecordThatDoesNotHoldIsFetchedAgain) {
     RawHttpServer site(ServeMovie);
     QTemporaryDir folder;
-    const struct {
-        const char* name;
-        std::function<bool(const QString& file)> poison;
-        QString why;
-    } poisons[] = {
-        {"zeros.swf",
-         [](const QString& file) { return WriteFile(file, QByteArray(int(kMovie.size()), '\0')); },
-         "its file zeros.swf does not hold what was saved"},
-        {"link.swf",
-         [](const QString& file) { return QFile::remove(file) && QFile::link("/etc/hosts", file); },
-         "its file link.swf is a link"},
-    };
-    for (const auto& poison : poisons) {
-        const QString address = QString::fromStdString(site.Url(std::string("/") + poison.name));
-        ASSERT_EQ(Vimbrel({"get", "--to", folder.path(), address}).status, 0);
-        ASSERT_TRUE(poison.poison(folder.filePath(poison.name)));
-        const size_t asked = site.Requests().size();
-        const Ran again = Vimbrel({"get", "--skip-existing", "--to", folder.path(), address});
-        EXPECT_EQ(again.status, 0) << again.err.toStdString();
-        EXPECT_TRUE(
-            again.err.contains(address + ": saved before, but " + poison.why + ": fetched again"))
-            << again.err.toStdString();
-        EXPECT_EQ(site.Requests().size(), asked + 1);
-    }
     const QString address = QString::fromStdString(site.Url("/m.swf"));
-    // A record that holds is passed over without a request.
     ASSERT_EQ(Vimbrel({"get", "--to", folder.path(), address}).status, 0);
-    const size_t asked = site.Requests().size();
+    size_t asked = site.Requests().size();
     EXPECT_EQ(Vimbrel({"get", "--skip-existing", "--to", folder.path(), address}).status, 0);
     EXPECT_EQ(site.Requests().size(), asked);
+
+    ASSERT_TRUE(WriteFile(folder.filePath("m.swf"), QByteArray(int(kMovie.size()), '\0')));
+    asked = site.Requests().size();
+    const Ran again = Vimbrel({"get", "--skip-existing", "--to", folder.path(), address});
+    EXPECT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(address +
+                                   ": saved before, but its file m.swf does not hold what was "
+                                   "saved: fetched again"))
+        << again.err.toStdString();
+    EXPECT_EQ(site.Requests().size(), asked + 1);
 }
 
 // A folder that is not there yet is made, an address given twice is fetched once, a line of

@@ -307,7 +307,6 @@ TEST_F(PagePlayersTest, APreviewedRowIsSavedAsACuration) {
     ASSERT_TRUE(Open(site.A("/t/game.html")));
     SelectRow(frm.ListView1, 0);
     ASSERT_TRUE(WaitUntil([&] { return Cell(frm.ListView1, 0, 3) == "2"; }, 30000));
-    QTest::qWait(1500);  // the preview's first frame is drawn
     QTemporaryDir parent;
     frm.SaveRowAsCuration(0, parent.path());
     ASSERT_TRUE(WaitUntil([&] { return Cell(frm.ListView1, 0, 2) == "Saved"; }, 30000))
@@ -317,10 +316,8 @@ TEST_F(PagePlayersTest, APreviewedRowIsSavedAsACuration) {
     EXPECT_EQ(meta["Title"].as<std::string>(), "Green Game");
     EXPECT_EQ(meta["Source"].as<std::string>(), site.A("/t/game.html").toStdString());
     EXPECT_EQ(meta["Launch Command"].as<std::string>(), site.A("/t/loader.swf").toStdString());
-    for (const char* path : {"content/127.0.0.1/t/loader.swf", "content/127.0.0.1/t/vars.txt",
-                             "content/127.0.0.1/t/levels/child.swf", "logo.png", "ss.png"}) {
-        EXPECT_TRUE(QFile::exists(folder + "/" + path)) << path;
-    }
+    // What the preview loaded goes with it; where each file goes is the curation's own test.
+    EXPECT_TRUE(QFile::exists(folder + "/content/127.0.0.1/t/levels/child.swf"));
     EXPECT_FALSE(QImage(folder + "/ss.png").isNull());
     EXPECT_TRUE(frm.StatusBar1->Text().contains("Saved the curation"));
 }
