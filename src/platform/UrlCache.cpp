@@ -170,21 +170,27 @@ void ScanFolder(TUrlCacheStore& store, const TCacheFolder& folder, ScanMemo& mem
     }
     closedir(dir);
 }
+// Whether a cached answer can hold a whole movie: a 200 answer stored whole, of a size a movie
+// may have, and as long as its Content-Length said.
+bool IsWholeAnswer(const TCachedResponse& response) {
+    bool lengthOk = false;
+    const qint64 announced = response.Header("Content-Length").toLongLong(&lengthOk);
+    return response.status == 200 && response.complete && response.bodySize > 0 &&
+           response.bodySize <= kMaxDecodedBody && (!lengthOk || announced == response.bodySize);
+}
+
+// Whether its address or its type says it is a movie, so that no signature needs to.
+bool NamedAsMovie(const TCachedResponse& response) {
+    return IsMovieAddress(response.url) || IsFlashType(response.Header("Content-Type"));
+}
 }  // namespace
 
 bool IsStoredPlainMovie(QIODevice& file, const TCachedResponse& response) {
-    if (response.status != 200 || !response.complete || response.bodySize <= 0 ||
-        response.bodySize > kMaxDecodedBody) {
-        return false;
-    }
     const QByteArray encoding = response.Header("Content-Encoding").trimmed().toLower();
-    bool lengthOk = false;
-    const qint64 announced = response.Header("Content-Length").toLongLong(&lengthOk);
-    if ((!encoding.isEmpty() && encoding != "identity") ||
-        (lengthOk && announced != response.bodySize)) {
+    if (!IsWholeAnswer(response) || (!encoding.isEmpty() && encoding != "identity")) {
         return false;
     }
-    if (IsMovieAddress(response.url) || IsFlashType(response.Header("Content-Type"))) {
+    if (NamedAsMovie(response)) {
         return true;
     }
     file.seek(response.bodyOffset);
@@ -192,12 +198,11 @@ bool IsStoredPlainMovie(QIODevice& file, const TCachedResponse& response) {
 }
 
 std::optional<QByteArray> ReadMovieBody(QIODevice& file, const TCachedResponse& response) {
-    if (response.status != 200 || !response.complete || response.bodySize <= 0 ||
-        response.bodySize > kMaxDecodedBody) {
+    if (!IsWholeAnswer(response)) {
         return std::nullopt;
     }
     const QByteArray encoding = response.Header("Content-Encoding");
-    const bool named = IsMovieAddress(response.url) || IsFlashType(response.Header("Content-Type"));
+    const bool named = NamedAsMovie(response);
     if (!named && encoding.isEmpty()) {
         // Only the signature can tell: read three bytes, not the body.
         file.seek(response.bodyOffset);
@@ -207,9 +212,7 @@ std::optional<QByteArray> ReadMovieBody(QIODevice& file, const TCachedResponse& 
     }
     file.seek(response.bodyOffset);
     const QByteArray stored = file.read(response.bodySize);
-    bool lengthOk = false;
-    const qint64 announced = response.Header("Content-Length").toLongLong(&lengthOk);
-    if (stored.size() != response.bodySize || (lengthOk && announced != stored.size())) {
+    if (stored.size() != response.bodySize) {
         return std::nullopt;  // cut short: never taken for a movie
     }
     if (!named) {
