@@ -48,7 +48,10 @@
     // fetched), script in attributes, the player's own elements, flashvars, data-*.
     function describeDeep(doc, d) {
         d.links = Array.from(doc.querySelectorAll('a[href], area[href]'), (e) => attr(e, 'href'));
-        d.scriptSources = Array.from(doc.querySelectorAll('script[src]'), (s) => s.src);
+        // The player's own runtime, which a page that plays its movies in its own world loads
+        // from the program, is not the page's.
+        d.scriptSources = Array.from(doc.querySelectorAll('script[src]'), (s) => s.src)
+            .filter((src) => !src.startsWith('vimbrel-player:'));
         d.handlers = handlerScripts(doc);
         d.embedLike = Array.from(doc.getElementsByTagName('ruffle-embed'), (e) => attr(e, 'src'))
             .concat(Array.from(doc.getElementsByTagName('ruffle-object'), objectMovie));

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include "Version.h"
+#include "web/PlayerScheme.h"
 #include "widgets/ModalDialogs.h"
 
 namespace {
@@ -18,6 +19,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Vimbrel");
     setApplicationVersion(VIMBREL_VERSION);
     setDesktopFileName(VIMBREL_APP_ID);
+    RegisterPlayerScheme();  // before the first browser page
     // The copy built into the program at once; the installed theme's icon, when there is one,
     // once the window is up (looking through the icon themes takes a while).
     setWindowIcon(QIcon(":/icon.png"));

@@ -358,10 +358,19 @@ void TMainFrm::StartBrowser() {
             [this](const QString& movie, const QString& reason) {
                 ShowStatus("A movie of the page cannot be played: " + reason + " (" + movie + ")");
             });
+    // What the page's scripts cannot do with its movies is said at once, and again when the page
+    // is done (the page's own status would hide it).
+    connect(page, &QWebEnginePage::loadStarted, this, [this] { pageNotice_.clear(); });
     connect(page, &TBrowserPage::FlashScriptingAsked, this, [this] {
-        ShowStatus(
+        pageNotice_ =
             "This page's scripts call its Flash movies, which play apart from the page "
-            "here: what the page does with them may not work");
+            "here: what the page does with them may not work";
+        ShowStatus(pageNotice_);
+    });
+    connect(page, &TBrowserPage::FlashMethodMissing, this, [this](const QString& method) {
+        pageNotice_ = "This page asks its Flash movie for " + method +
+                      ", which the player here cannot do: what the page does with it may not work";
+        ShowStatus(pageNotice_);
     });
     ConnectPageScan();
     if (!pendingAddress_.isEmpty()) {

@@ -229,6 +229,7 @@ class TMainFrm : public QMainWindow {
     void NavigateRecorded(const QString& address);
     void NavigatePending();
     QString pendingAddress_;
+    QString pageNotice_;  // what the page's scripts cannot do with its movies, while it is shown
     void NameControlsForScreenReaders();
     void CreateKeyboardActions();
     // The transfer commands as the tab and the running work allow.

@@ -71,5 +71,5 @@ void TMainFrm::ConnectPageScan() {
 
 void TMainFrm::FinishPageScan(const TFoundMovieList& found) {
     core_->ShowPageScan(found);  // every row ticked, whichever tab is active
-    ShowStatus("Done");
+    ShowStatus(pageNotice_.isEmpty() ? QString("Done") : pageNotice_);
 }

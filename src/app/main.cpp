@@ -11,6 +11,7 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/ScanCommand.h"
 #include "logic/SessionEnd.h"
+#include "web/PlayerScheme.h"
 #include "widgets/BrowseFolderDlg.h"
 
 namespace {
@@ -29,6 +30,7 @@ std::unique_ptr<QCoreApplication> OffScreenApplication(int& argc, char** argv) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto application = std::make_unique<QApplication>(argc, argv);
+    RegisterPlayerScheme();  // before the first browser page
     // The players of movies played off screen are windows; the command ends when it is done.
     QApplication::setQuitOnLastWindowClosed(false);
     return application;

@@ -129,9 +129,10 @@ bool SameOrigin(const QString& a, const QString& b) {
            x.host().compare(y.host(), Qt::CaseInsensitive) == 0 && port(x) == port(y);
 }
 
-TCrossOriginRule CrossOriginRule(long status, TMediaKind kind) {
+TCrossOriginRule CrossOriginRule(long status, TMediaKind kind, bool pageReads) {
     if (status < 200 || status > 299) {
         return TCrossOriginRule::StatusOnly;
     }
-    return kind != TMediaKind::None ? TCrossOriginRule::Body : TCrossOriginRule::AskPolicy;
+    return kind != TMediaKind::None && !pageReads ? TCrossOriginRule::Body
+                                                  : TCrossOriginRule::AskPolicy;
 }

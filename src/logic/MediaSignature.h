@@ -20,6 +20,8 @@ TMediaKind MediaKindOf(const QByteArray& firstBytes, qint64 bodySize);
 bool SameOrigin(const QString& a, const QString& b);
 
 // What of another origin's answer reaches a movie: its status alone (an error, or a body that
-// is neither media nor allowed), the body, or what that origin's policy says.
+// is neither media nor allowed), the body, or what that origin's policy says. Where the movie's
+// page can read what the movie gets (pageReads), media too need the policy: the plugin showed
+// them but never handed their bytes to the page.
 enum class TCrossOriginRule { Body, StatusOnly, AskPolicy };
-TCrossOriginRule CrossOriginRule(long status, TMediaKind kind);
+TCrossOriginRule CrossOriginRule(long status, TMediaKind kind, bool pageReads = false);

@@ -26,7 +26,16 @@ struct TMovieToPlay {
     TMovieParameters parameters;  // what its page's element told its player
     bool autoplay = true;
     QString loadsFolder;  // where the copies of its loads are kept
+    // The origin of the page whose own world it plays in, its scripts and the movie talking to
+    // each other; empty for a player apart from any page's scripts. The page can read what such
+    // a player is given: the movie must come from the page's origin, and another origin's bytes
+    // reach it only where that origin's policy allows.
+    QString pageOrigin;
 };
+
+// The header in which the program's relay names the origin of the page asking for a player in
+// its own world. Pages cannot send it: they reach the service only through the relay.
+constexpr const char* kPageOriginHeader = "Vimbrel-Page-Origin";
 
 // What the service's players may spend.
 struct TPlayerLimits {

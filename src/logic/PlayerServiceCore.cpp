@@ -415,12 +415,11 @@ QString TPlayerServiceCore::Play(quint64 client, const TMovieToPlay& movie) {
                : QString();
 }
 
-QString TPlayerServiceCore::PlayerPage(const Player& player) const {
+QJsonObject TPlayerServiceCore::PlayerConfig(const Player& player) const {
     const QString base = QString("http://127.0.0.1:%1/%2/").arg(player.port).arg(player.secret);
-    const QString runtime = QString("http://127.0.0.1:%1/%2/ruffle/").arg(mainPort_).arg(secret_);
     // The runtime takes its base as a folder: the folder of the page (or file) given.
     const QString folder = QUrl(player.movie.base).resolved(QUrl(".")).toString();
-    const QJsonObject config{
+    return QJsonObject{
         {"movie", base + "movie"},
         {"address", player.movie.address},
         {"base", folder},
@@ -429,12 +428,18 @@ QString TPlayerServiceCore::PlayerPage(const Player& player) const {
         {"autoplay", player.movie.autoplay},
         {"loads", base + "load/"},
         {"started", base + "started"},
-        {"runtime", runtime},
+        {"runtime", QString("http://127.0.0.1:%1/%2/ruffle/").arg(mainPort_).arg(secret_)},
     };
+}
+
+QString TPlayerServiceCore::PlayerPage(const Player& player) const {
+    const QJsonObject config = PlayerConfig(player);
     // Inside a script element: no "<" may end it early.
     const QString json = QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))
                              .replace("<", "\\u003c");
-    return QString(playerPage_).replace("RUNTIME/", runtime).replace("CONFIG", json);
+    return QString(playerPage_)
+        .replace("RUNTIME/", config.value("runtime").toString())
+        .replace("CONFIG", json);
 }
 
 void TPlayerServiceCore::Handle(Connection connection, int port, const THttpRequest& request) {
@@ -510,11 +515,21 @@ void TPlayerServiceCore::ServeFrame(Connection connection, const QString& token,
         server_.Answer(connection, std::move(response));
         return;
     }
-    ++client.pagePlayers;
     const QUrlQuery ask(QString::fromStdString(request.target).section('?', 1));
     TMovieToPlay movie;
     movie.address = ask.queryItemValue("movie", QUrl::FullyDecoded);
     movie.name = movie.address;
+    // A player in the page's own world, asked through the program's relay, which names the
+    // page's origin: only for a movie of that origin; any other plays apart, in a frame.
+    const bool inPage = ask.queryItemValue("in") == "page";
+    if (inPage) {
+        movie.pageOrigin = QString::fromStdString(request.Header(kPageOriginHeader));
+        if (!IsHttpAddress(movie.pageOrigin) || !SameOrigin(movie.address, movie.pageOrigin)) {
+            server_.Answer(connection, Text(409, "The movie plays apart from the page."));
+            return;
+        }
+    }
+    ++client.pagePlayers;
     const QString base = ask.queryItemValue("base", QUrl::FullyDecoded);
     // Sent by the page: its own address, or its base parameter resolved against it.
     movie.base = IsHttpAddress(base) ? base : movie.address;
@@ -532,6 +547,14 @@ void TPlayerServiceCore::ServeFrame(Connection connection, const QString& token,
         return;
     }
     THttpResponse response;
+    if (inPage) {
+        response.status = 200;
+        response.contentType = "application/json";
+        response.body =
+            QJsonDocument(PlayerConfig(*player)).toJson(QJsonDocument::Compact).toStdString();
+        server_.Answer(connection, std::move(response));
+        return;
+    }
     response.status = 302;
     response.SetHeader("Location", QString("http://127.0.0.1:%1/%2/player.html")
                                        .arg(player->port)
@@ -653,7 +676,10 @@ void TPlayerServiceCore::MovieEnded(Player& player, Fetch& fetch, const TTransfe
         player.origin = end.finalUrl;
         // Its loads may reach a private network only where it came from one itself.
         player.allowPrivateLoads = IsPrivateDestination(end.connectedIp);
-        player.state = Player::State::Ready;
+        // Sent to another origin, it no longer is the page's own: the page plays it apart.
+        const bool apart = !player.movie.pageOrigin.isEmpty() &&
+                           !SameOrigin(end.finalUrl, player.movie.pageOrigin);
+        player.state = apart ? Player::State::Apart : Player::State::Ready;
         for (const Connection waiting : std::exchange(player.waiting, {})) {
             AnswerMovie(player, waiting);
         }
@@ -679,6 +705,9 @@ void TPlayerServiceCore::AnswerMovie(Player& player, Connection connection) {
             return;
         case Player::State::Failed:
             server_.Answer(connection, Text(502, player.why));
+            return;
+        case Player::State::Apart:
+            server_.Answer(connection, Text(409, "The movie plays apart from the page."));
             return;
         case Player::State::Ready: {
             TouchFile(player.file);  // the store keeps what was played last longest
@@ -809,7 +838,8 @@ void TPlayerServiceCore::LoadEnded(Player& player, quint64 key, const TTransferE
     const bool own = SameOrigin(end.finalUrl, player.origin);
     const TCrossOriginRule rule =
         own ? TCrossOriginRule::Body
-            : CrossOriginRule(end.status, MediaKindOf(body.FirstBytes(), body.Received()));
+            : CrossOriginRule(end.status, MediaKindOf(body.FirstBytes(), body.Received()),
+                              !player.movie.pageOrigin.isEmpty());
     if (!body.ToFile()) {
         TellLoad(player, fetch.file, false, true);
         THttpResponse response;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QString>
 #include <atomic>
 #include <deque>
@@ -81,7 +82,8 @@ class TPlayerServiceCore {
         bool pageServed = false;
         bool started = false;
         bool awaitingOrigin = false;  // a page's movie waits to learn where the page came from
-        enum class State { Fetching, Ready, Failed } state = State::Fetching;
+        // Apart: a movie that was to play in its page's world came from another origin.
+        enum class State { Fetching, Ready, Failed, Apart } state = State::Fetching;
         QString file;    // the movie, once here
         QString origin;  // the address it finally came from
         bool allowPrivateLoads = false;
@@ -134,6 +136,7 @@ class TPlayerServiceCore {
     void CountFetches(quint64 client, int change);
     void SchedulePrune();
     void Prune();
+    QJsonObject PlayerConfig(const Player& player) const;
     QString PlayerPage(const Player& player) const;
     int WaitMs() const;
     void Wake();

@@ -38,6 +38,8 @@ const char* Reason(int status) {
             return "Method Not Allowed";
         case 408:
             return "Request Timeout";
+        case 409:
+            return "Conflict";
         case 429:
             return "Too Many Requests";
         case 431:

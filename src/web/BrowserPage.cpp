@@ -20,6 +20,7 @@
 #include "platform/Secrets.h"
 #include "platform/UrlCache.h"
 #include "platform/UserFolders.h"
+#include "web/PlayerScheme.h"
 #include "web/Players.h"
 #include "web/WebResources.h"
 
@@ -88,6 +89,7 @@ void PrepareBrowserProfile(QWebEngineProfile* profile) {
     snapshot.setWorldId(QWebEngineScript::ApplicationWorld);
     snapshot.setRunsOnSubFrames(true);
     profile->scripts()->insert(snapshot);
+    RelayPlayerScheme(profile);
 }
 
 QWebEngineProfile* BrowserProfile() {
@@ -194,6 +196,7 @@ bool TBrowserPage::SetPlayFlash(bool on, bool play) {
     players.setName(kPagePlayersScript);
     players.setSourceCode(WebResource("pageflash.js")
                               .replace("PLAYER_FRAME", players_ ? players_->FrameUrl() : QString())
+                              .replace("PLAYER_SCHEME", players_ ? kPlayerScheme : "")
                               .replace("PLAY_MOVIES", play ? "true" : "false"));
     players.setInjectionPoint(QWebEngineScript::DocumentCreation);
     // In the page's own world: its scripts must see the plugin, and the players live in its DOM.
@@ -235,6 +238,12 @@ void TBrowserPage::Navigate(const QString& address) {
 }
 
 namespace {
+// Told by the page players' script when the page calls a plugin method the player lacks; any
+// page can say it too, so only the plugin's own method names are believed.
+const QString kMethodMissing = "vimbrel-flash-method-missing:";
+const QStringList kPluginMethods = {"SetVariable", "GetVariable", "GotoFrame", "TCallLabel",
+                                    "TGotoLabel",  "TotalFrames", "Rewind",    "Zoom"};
+
 TBrowserPage::ConsoleSink& PageConsole() {
     static TBrowserPage::ConsoleSink sink;
     return sink;
@@ -253,6 +262,9 @@ void TBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
         TakeReport(*report);
     } else if (message == "vimbrel-flash-scripting-unavailable") {
         emit FlashScriptingAsked();
+    } else if (message.startsWith(kMethodMissing) &&
+               kPluginMethods.contains(message.mid(kMethodMissing.size()))) {
+        emit FlashMethodMissing(message.mid(kMethodMissing.size()));
     } else if (PageConsole()) {
         PageConsole()(url().toString(), message);
     } else {

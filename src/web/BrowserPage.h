@@ -79,8 +79,10 @@ class TBrowserPage : public QWebEnginePage {
     void MovieFailed(const QString& movie, const QString& reason);
     // The fetches of the page's players under way.
     void PlayerFetchesChanged(int running);
-    // The page's scripts called a movie's plugin methods, which its players do not offer.
+    // The page's scripts would talk to a movie that plays apart from them.
     void FlashScriptingAsked();
+    // The page's scripts called a plugin method (SetVariable, …) its movie's player lacks.
+    void FlashMethodMissing(const QString& method);
 
   protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,

@@ -18,8 +18,11 @@ QString ResourceText(const QString& name) {
 }  // namespace
 
 QString WebResource(const QString& name) {
-    // The scripts that need to know what a Flash element plays share one text of the rule.
-    return ResourceText(name).replace("/* @FLASH_ELEMENT@ */", ResourceText("flashelement.js"));
+    // The scripts that need to know what a Flash element plays share one text of the rule, and
+    // the players one text of what their runtime is told.
+    return ResourceText(name)
+        .replace("/* @FLASH_ELEMENT@ */", ResourceText("flashelement.js"))
+        .replace("/* @PLAYER_OPTIONS@ */", ResourceText("playeroptions.js"));
 }
 
 QString JsString(const QString& text) {

@@ -16,6 +16,7 @@
 #include "support/WebInABox.h"
 #include "web/FlashPlayer.h"
 #include "web/Players.h"
+#include "web/WebBrowser.h"
 #include "widgets/StatusBar.h"
 
 namespace {
@@ -126,12 +127,39 @@ TEST_F(BoxWeb, NothingPrivateOrOfAnotherOriginReachesAPublicMovie) {
         EXPECT_EQ(answer.status, load.status) << load.load;
         EXPECT_EQ(answer.body, load.body) << load.load;
     }
+    // A movie playing in its page's world, whose page reads what it gets, gets another origin's
+    // media only where that origin's policy allows: the plugin never handed them to pages.
+    TMovieToPlay inPage = PublicPagesMovie("http://www.example.test/game/m.swf");
+    inPage.pageOrigin = "http://www.example.test";
+    ServicePlayer pages(*service, inPage);
+    ASSERT_EQ(pages.Movie().body, kSwf);
+    EXPECT_EQ(pages.Load("http://other.example.test/child.swf").body,
+              "not allowed by http://other.example.test/crossdomain.xml");
+    EXPECT_EQ(pages.Load("http://friend.example.test/data.txt").body, "friend's data");
     // The name with two addresses: the movie comes from its public one, and so may its loads,
     // never from its private one.
     ServicePlayer dual(*service, PublicPagesMovie("http://dual.example.test/m.swf"));
     ASSERT_EQ(dual.Movie().body, kSwf);
     EXPECT_EQ(dual.Load("http://dual.example.test:8080/secret").status, 403);
     EXPECT_EQ(dual.Load("http://dual.example.test/m.swf").body, kSwf);
+}
+
+// A public page and its own movie talk to each other: the program's relay reaches their player
+// where the page itself may not ask this machine.
+TEST_F(BoxWeb, APublicPageTalksWithItsOwnMovie) {
+    www_->Add("/talk/m.swf", TalkingSwf().toStdString(), kFlash);
+    www_->Add("/talk/index.html", R"(<embed id="m" src="m.swf" width="100" height="100">
+<script>
+  function add(a, b) { return a + b; }
+  function told(sum) {
+    setTimeout(() => { document.title = sum + " " + document.getElementById("m").echo("hi"); });
+  }
+</script>)");
+    TMainFrm frm(TestFolders());
+    frm.show();
+    frm.OpenAddress("http://www.example.test/talk/index.html");
+    EXPECT_TRUE(WaitUntil([&] { return frm.WebBrowser1->title() == "5 hi from the movie"; }, 30000))
+        << frm.WebBrowser1->title().toStdString();
 }
 
 // A movie that came from the intranet may load from there, even by a name that has a public

@@ -208,8 +208,22 @@ struct SwfActions {
         bytes += action;
         return *this;
     }
+    // Pushes a function of one parameter whose body is body's actions.
+    SwfActions& Function(const QByteArray& parameter, const SwfActions& body) {
+        const QByteArray head = QByteArray(1, '\0') + Le16(1) + parameter + '\0' +
+                                Le16(static_cast<int>(body.bytes.size()));
+        bytes += '\x9B' + Le16(static_cast<int>(head.size())) + head + body.bytes;
+        return *this;
+    }
+    // Pushes flash.external.ExternalInterface.
+    SwfActions& ExternalInterface() {
+        Push({QByteArray("flash")}).Do('\x1C').Push({QByteArray("external")}).Do('\x4E');
+        return Push({QByteArray("ExternalInterface")}).Do('\x4E');
+    }
     // A movie of one frame that runs the actions, then stops.
-    QByteArray Movie() const { return SwfMovie(SwfTag(12, bytes + '\x07' + '\0') + SwfTag(1, {})); }
+    QByteArray Movie(int version = 6) const {
+        return SwfMovie(SwfTag(12, bytes + '\x07' + '\0') + SwfTag(1, {}), 200, 200, version);
+    }
 };
 constexpr char kNewObject = '\x40', kSetVariable = '\x1D', kGetVariable = '\x1C',
                kCallMethod = '\x52', kPop = '\x17';
@@ -235,6 +249,22 @@ inline QByteArray VideoSwf(const QByteArray& address) {
     a.Push({address, 1, QByteArray("ns")}).Do(kGetVariable);
     a.Push({QByteArray("play")}).Do(kCallMethod).Do(kPop);
     return a.Movie();
+}
+
+// A movie that talks to its page: it adds the method "echo" (echo(x) answers x + " from the
+// movie"), then calls the page's told(add(2, 3)), with what the page's add returns.
+inline QByteArray TalkingSwf() {
+    SwfActions echo;
+    echo.Push({QByteArray("x")}).Do(kGetVariable).Push({QByteArray(" from the movie")});
+    echo.Do('\x47').Do('\x3E');  // add, return
+    SwfActions a;
+    a.Function("x", echo).Push({nullptr, QByteArray("echo"), 3}).ExternalInterface();
+    a.Push({QByteArray("addCallback")}).Do(kCallMethod).Do(kPop);
+    a.Push({3, 2, QByteArray("add"), 3}).ExternalInterface();
+    a.Push({QByteArray("call")}).Do(kCallMethod);
+    a.Push({QByteArray("told"), 2}).ExternalInterface();
+    a.Push({QByteArray("call")}).Do(kCallMethod).Do(kPop);
+    return a.Movie(8);  // the first version with ExternalInterface
 }
 
 // The AS2 loader movie at folder + "loader.swf", with what it loads at run time: a child movie

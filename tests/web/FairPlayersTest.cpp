@@ -89,7 +89,8 @@ TEST_F(FairPlayers, APageMakingItsOwnPlayersGetsNoMoreThanTheCap) {
     site.pagesA.Add("/m.swf", SolidColourSwf(kGreen, 20, 20).toStdString(), kFlash);
     std::string page = "<title>wait</title>";
     for (int i = 0; i < 64; ++i) {
-        page += "<embed src='m.swf?" + std::to_string(i) + "' width=20 height=20>";
+        page += "<embed src='m.swf?" + std::to_string(i) +
+                "' allowScriptAccess='never' width=20 height=20>";
     }
     page += R"(<script>
 const wait = setInterval(() => {

@@ -66,7 +66,7 @@ TEST_F(PagePlayersTest, MoviesPlayInPlaceInEveryFrameOnlyWithTheOptionOn) {
         },
         30000));
     // At the size the page gave.
-    EXPECT_EQ(Evaluate("const b = document.querySelector('iframe[data-flash-movie]')"
+    EXPECT_EQ(Evaluate("const b = document.querySelector('[data-flash-movie]')"
                        ".getBoundingClientRect(); b.width + 'x' + b.height")
                   .toString(),
               "160x120");
@@ -78,7 +78,7 @@ TEST_F(PagePlayersTest, MoviesPlayInPlaceInEveryFrameOnlyWithTheOptionOn) {
     frm.PlayInPages1->setChecked(false);
     ASSERT_TRUE(Open(site.A("/play.html?off")));
     EXPECT_EQ(Evaluate("navigator.mimeTypes['application/x-shockwave-flash'] === undefined && "
-                       "document.querySelectorAll('iframe[data-flash-movie]').length === 0")
+                       "document.querySelectorAll('[data-flash-movie]').length === 0")
                   .toBool(),
               true);
 }
@@ -99,7 +99,7 @@ TEST_F(PagePlayersTest, APageAndItsFramesShareOneCapOfPlayers) {
     site.pagesA.Add("/many.html", page);
     ASSERT_TRUE(Open(site.A("/many.html")));
     const QString count =
-        "(() => { const players = (d) => d.querySelectorAll('iframe[data-flash-movie]').length;"
+        "(() => { const players = (d) => d.querySelectorAll('[data-flash-movie]').length;"
         "let n = players(document);"
         "for (const f of document.querySelectorAll('iframe:not([data-flash-movie])')) {"
         "  n += players(f.contentDocument); }"
@@ -322,26 +322,73 @@ TEST_F(PagePlayersTest, APreviewedRowIsSavedAsACuration) {
     EXPECT_TRUE(frm.StatusBar1->Text().contains("Saved the curation"));
 }
 
-// A page whose scripts call the plugin's methods on its movie learns that they fail, as it did,
-// and the user learns why from the status bar.
-TEST_F(PagePlayersTest, APageCallingItsMovieIsToldItPlaysApart) {
-    site.pagesA.Add("/red.swf", SolidColourSwf(kRed).toStdString(),
-                    "application/x-shockwave-flash");
-    site.pagesA.Add("/calls.html", R"(<embed id="m" src="red.swf" width="100" height="100">
-<script>
-  const tryCall = () => {
-    try { document.getElementById("m").SetVariable("level", "2"); document.title = "called"; }
-    catch (e) { document.title = "threw"; }
-  };
-  const wait = setInterval(() => {
-    if (document.querySelector("iframe[data-flash-movie]")) { clearInterval(wait); tryCall(); }
-  }, 100);
-</script>)");
-    ASSERT_TRUE(Open(site.A("/calls.html")));
-    EXPECT_TRUE(WaitUntil([&] { return frm.WebBrowser1->title() == "threw"; }, 20000));
-    EXPECT_TRUE(WaitUntil(
-        [&] { return frm.StatusBar1->Text().contains("scripts call its Flash movies"); }, 5000))
-        << frm.StatusBar1->Text().toStdString();
+// A page and its own movie talk as under the plugin: the page calls the method the movie added
+// and the plugin's own on its element, with their answers, and the movie calls the page's
+// functions, with theirs. A movie the page tells never to, or another origin's, plays apart:
+// nothing passes, and when the page wanted it to the user learns why from the status bar.
+TEST_F(PagePlayersTest, APageTalksWithItsOwnMoviesOnly) {
+    site.pagesA.Add("/talk.swf", TalkingSwf().toStdString(), "application/x-shockwave-flash");
+    site.pagesB.Add("/talk.swf", TalkingSwf().toStdString(), "application/x-shockwave-flash");
+    const QString script = R"(<script>
+  function add(a, b) { return a + b; }
+  function told(sum) {
+    setTimeout(() => {
+      const m = document.getElementById("m");
+      document.title = JSON.stringify({sum: sum, echo: m.echo("hi"),
+                                       loaded: m.PercentLoaded(), playing: m.IsPlaying()});
+      try { m.SetVariable("level", "2"); } catch (e) { }
+    }, 0);
+  }
+</script>)";
+    struct Case {
+        const char* name;
+        QString embed;
+        bool talks;
+        bool told;
+    };
+    const QString other = QString("http://localhost:%1/talk.swf").arg(site.pagesB.Port());
+    const Case cases[] = {
+        {"own", "<embed id='m' src='talk.swf' width=100 height=100>", true, false},
+        {"never", "<embed id='m' src='talk.swf' allowScriptAccess='never' width=100 height=100>",
+         false, false},
+        {"another origin's, always",
+         "<object id='m' type='application/x-shockwave-flash' data='" + other +
+             "' width=100 height=100><param name='allowScriptAccess' value='always'></object>",
+         false, true},
+    };
+    QStringList shown;
+    QObject::connect(frm.StatusBar1, &TStatusBar::TextChanged,
+                     [&](const QString& text) { shown << text; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        const std::string page = std::string("/talk-") + std::to_string(&c - cases) + ".html";
+        site.pagesA.Add(page, (c.embed + script).toStdString());
+        frm.OpenAddress(site.A(QString::fromStdString(page)));
+        const auto asked = [&] {
+            const auto a = site.pagesA.Asked();
+            const auto b = site.pagesB.Asked();
+            return std::count(a.begin(), a.end(), "/talk.swf") +
+                   std::count(b.begin(), b.end(), "/talk.swf");
+        };
+        ASSERT_TRUE(WaitUntil([&] { return asked() > 0; }, 20000));
+        if (c.talks) {
+            const QJsonObject got = QJsonDocument::fromJson(TitleOnceSet().toUtf8()).object();
+            EXPECT_EQ(got.value("sum").toInt(), 5);
+            EXPECT_EQ(got.value("echo").toString(), "hi from the movie");
+            EXPECT_EQ(got.value("loaded").toInt(), 100);
+            EXPECT_TRUE(got.value("playing").toBool());
+            // What the player here lacks, the user learns of.
+            EXPECT_TRUE(WaitUntil(
+                [&] { return frm.StatusBar1->Text().contains("movie for SetVariable"); }, 5000));
+        } else {
+            QTest::qWait(3000);  // what would have passed by now
+            EXPECT_FALSE(frm.WebBrowser1->title().startsWith("{"));
+            EXPECT_EQ(Evaluate("typeof document.getElementById('m').echo").toString(), "undefined");
+        }
+        EXPECT_EQ(!shown.filter("play apart from the page").isEmpty(), c.told)
+            << shown.join('\n').toStdString();
+    }
 }
 
 // Every movie of a page starts when the page has loaded, those below the fold too: what they
