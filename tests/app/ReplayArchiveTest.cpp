@@ -58,7 +58,8 @@ TEST(ReplayArchive, APackageReplaysThePageItsMoviesAndWhatTheyLoaded) {
                            "<embed type='application/x-shockwave-flash' src='loader.swf' "
                            "width=200 height=200>"
                            "<embed type='application/x-shockwave-flash' "
-                           "src='http://127.0.0.1:{B}/red.swf' width=100 height=100></body></html>",
+                           "src='http://127.0.0.1:{B}/cdn/loader.swf' width=100 height=100>"
+                           "</body></html>",
                            site.Port(), other.Port()));
         site.Add("/s.css", ".box { width: 50px; height: 50px; background: rgb(0, 0, 255) }",
                  "text/css");
@@ -68,8 +69,12 @@ TEST(ReplayArchive, APackageReplaysThePageItsMoviesAndWhatTheyLoaded) {
         site.Add("/i.gif", Gif('\xff', '\xff', '\x00'), "image/gif");
         site.Add("/frame.html", "<p>In the frame</p>");
         AddLoaderMovie(site, "/", {0, 255, 0}, "level=2");
-        other.Add("/red.swf", SolidColourSwf({255, 0, 0}).toStdString(),
+        // A loader on another origin, as on a CDN: what it loads is asked at the page's address.
+        other.Add("/cdn/loader.swf", LoaderSwf("cdn-child.swf", "cdn-vars.txt").toStdString(),
                   "application/x-shockwave-flash");
+        site.Add("/cdn-child.swf", ShapeSwf({255, 0, 255}).toStdString(),
+                 "application/x-shockwave-flash");
+        site.Add("/cdn-vars.txt", "level=3", "text/plain");
         page = QString("http://127.0.0.1:%1/index.html").arg(site.Port());
         const Ran scan = Vimbrel({"scan", "--play", "8", "--warc", package, page});
         ASSERT_EQ(scan.status, 0) << scan.err.toStdString();
@@ -105,7 +110,7 @@ TEST(ReplayArchive, APackageReplaysThePageItsMoviesAndWhatTheyLoaded) {
     QProcess replay;
     replay.start("node", {VIMBREL_SOURCE_DIR "/tests/support/ReplayArchive.mjs", package, page,
                           "Archived text 42", "2", screenshot,
-                          "0000ff:2000,ffff00:2000,ff0000:5000,00ff00:20000"});
+                          "0000ff:2000,ffff00:2000,ff00ff:5000,00ff00:20000"});
     ASSERT_TRUE(replay.waitForFinished(150000));
     ASSERT_EQ(replay.exitCode(), 0) << replay.readAllStandardError().toStdString();
     const QJsonObject result = QJsonDocument::fromJson(replay.readAllStandardOutput()).object();
@@ -121,6 +126,7 @@ TEST(ReplayArchive, APackageReplaysThePageItsMoviesAndWhatTheyLoaded) {
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(PixelsOf(shot, qRgb(0, 0, 255)), 2000) << "the style's box";
     EXPECT_GT(PixelsOf(shot, qRgb(255, 255, 0)), 2000) << "the image";
-    EXPECT_GT(PixelsOf(shot, qRgb(255, 0, 0)), 5000) << "the other origin's movie";
+    EXPECT_GT(PixelsOf(shot, qRgb(255, 0, 255)), 5000)
+        << "the child the other origin's loader loaded";
     EXPECT_GT(PixelsOf(shot, qRgb(0, 255, 0)), 20000) << "the child the loader loaded";
 }
