@@ -183,6 +183,59 @@ const wait = setInterval(() => {
     }
 }
 
+// A hostile page that asks the program's relay itself, as its own movies' players do, gets a
+// player in its world only for a movie of its own origin, and through it nothing of another
+// origin that origin's policy does not allow, media included; nothing but the service is relayed.
+TEST_F(PagePlayersTest, AHostilePageGetsNothingOfAnotherOriginThroughTheRelay) {
+    site.pagesA.Add("/red.swf", SolidColourSwf(kRed).toStdString(),
+                    "application/x-shockwave-flash");
+    site.pagesB.Add("/blue.swf", SolidColourSwf(kBlue).toStdString(),
+                    "application/x-shockwave-flash");
+    site.pagesB.Add("/data.txt", "B's data", "text/plain");
+    site.pagesA.Add("/relay.html", WithPorts(R"(<title>wait</title>
+<embed src="http://localhost:{B}/blue.swf" width="100" height="100">
+<script>
+const other = "http://localhost:{B}";
+const ask = (address) => new Promise((resolve) => {
+  const request = new XMLHttpRequest();
+  request.open("GET", address);
+  request.onload = () => resolve({type: request.getResponseHeader("Content-Type"),
+                                  text: request.responseText});
+  request.onerror = () => resolve({type: "refused", text: ""});
+  request.send();
+});
+async function attack(frame) {
+  const frameAsk = frame.src.replace("http://", "vimbrel-player://").split("?")[0];
+  const inPage = (movie) => ask(frameAsk + "?in=page&movie=" + encodeURIComponent(movie));
+  const answers = {apart: (await inPage(other + "/blue.swf")).type};
+  const config = JSON.parse((await inPage(location.origin + "/red.swf")).text);
+  const loads = config.loads.replace("http://", "vimbrel-player://");
+  answers.movie = (await ask(config.movie.replace("http://", "vimbrel-player://"))).type;
+  answers.media = (await ask(loads + "http/localhost:{B}/blue.swf")).type;
+  answers.data = (await ask(loads + "http/localhost:{B}/data.txt")).type;
+  answers.elsewhere = (await ask("vimbrel-player://127.0.0.1:{B}/data.txt")).type;
+  document.title = JSON.stringify(answers);
+}
+const wait = setInterval(() => {
+  const frame = document.querySelector("iframe[data-flash-movie]");
+  if (frame) {
+    clearInterval(wait);
+    attack(frame);
+  }
+}, 10);
+</script>)",
+                                             site.pagesA.Port(), site.pagesB.Port()));
+    frm.OpenAddress(site.A("/relay.html"));
+    const QJsonObject answers = QJsonDocument::fromJson(TitleOnceSet().toUtf8()).object();
+    EXPECT_EQ(answers.value("apart").toString(), "application/x-vimbrel-status-409");
+    EXPECT_EQ(answers.value("movie").toString(), "application/x-shockwave-flash");
+    EXPECT_EQ(answers.value("media").toString(), "application/x-vimbrel-status-403");
+    EXPECT_EQ(answers.value("data").toString(), "application/x-vimbrel-status-403");
+    EXPECT_EQ(answers.value("elsewhere").toString(), "refused");
+    const auto asked = site.pagesB.Asked();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/data.txt"), 1);  // asked, never handed over
+}
+
 // With a player present the scan lists what the page wrote, as it wrote it: every row of the
 // option off, normal and deep, and the movies pages insert only when they find a player, such as
 // SWFObject's.
