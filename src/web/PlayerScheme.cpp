@@ -1,5 +1,6 @@
 #include "web/PlayerScheme.h"
 
+#include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -12,7 +13,6 @@
 #include <memory>
 
 #include "logic/PlayerService.h"
-#include "web/RelayedBody.h"
 
 const char* const kPlayerScheme = "vimbrel-player";
 
@@ -23,10 +23,6 @@ namespace {
 QByteArray StatusType(int status) {
     return "application/x-vimbrel-status-" + QByteArray::number(status);
 }
-
-// What of an answer's body waits in the relay at most: the service is read no faster than the
-// page takes it.
-constexpr qint64 kRelayLimit = 4 << 20;
 
 class TPlayerSchemeRelay : public QWebEngineUrlSchemeHandler {
   public:
@@ -45,32 +41,27 @@ class TPlayerSchemeRelay : public QWebEngineUrlSchemeHandler {
         QNetworkRequest request{QUrl(address)};
         request.setRawHeader(kPageOriginHeader, job->initiator().toString().toUtf8());
         QNetworkReply* reply = network_.get(request);
-        // The body streams to the page as it comes (a movie or a video is never held whole
-        // here), read by the engine for as long as the job lasts.
-        connect(job, &QObject::destroyed, reply, [reply] {
-            reply->abort();
+        connect(job, &QObject::destroyed, reply, &QNetworkReply::abort);
+        QPointer<QWebEngineUrlRequestJob> asker(job);
+        connect(reply, &QNetworkReply::finished, reply, [reply, asker] {
             reply->deleteLater();
-        });
-        auto asker = std::make_shared<QPointer<QWebEngineUrlRequestJob>>(job);
-        const auto answer = [reply, asker] {
+            if (!asker) {
+                return;
+            }
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (!*asker || (status >= 300 && status < 400)) {
-                return;  // answered, or a redirect that is followed
-            }
             if (status == 0) {
-                (*asker)->fail(QWebEngineUrlRequestJob::RequestFailed);  // the service is gone
-            } else {
-                const QByteArray type =
-                    status >= 200 && status < 300
-                        ? reply->header(QNetworkRequest::ContentTypeHeader).toString().toLatin1()
-                        : StatusType(status);
-                (*asker)->reply(type.isEmpty() ? QByteArray("application/octet-stream") : type,
-                                new TRelayedBody(reply, kRelayLimit, *asker));
+                asker->fail(QWebEngineUrlRequestJob::RequestFailed);  // the service is gone
+                return;
             }
-            asker->clear();
-        };
-        connect(reply, &QNetworkReply::metaDataChanged, reply, answer);
-        connect(reply, &QNetworkReply::finished, reply, answer);
+            QByteArray type =
+                status >= 200 && status < 300
+                    ? reply->header(QNetworkRequest::ContentTypeHeader).toString().toLatin1()
+                    : StatusType(status);
+            auto* body = new QBuffer(asker);
+            body->setData(reply->readAll());
+            body->open(QIODevice::ReadOnly);
+            asker->reply(type.isEmpty() ? QByteArray("application/octet-stream") : type, body);
+        });
     }
 
   private:
