@@ -191,10 +191,14 @@ TEST_F(BoxWeb, APublicPagesPrivateMoviesAreRefusedEverywhere) {
         frm.show();
         frm.OpenAddress("http://www.example.test/list.html");
         ASSERT_TRUE(WaitUntil([&] { return Rows(frm.ListView1) == 2; }, 30000));
+        // The page's scan may end after the preview has said why, and say "Done" over it.
+        QStringList shown;
+        QObject::connect(frm.StatusBar1, &TStatusBar::TextChanged,
+                         [&](const QString& text) { shown << text; });
         SelectRow(frm.ListView1, 1);
-        EXPECT_TRUE(WaitUntil(
-            [&] { return frm.StatusBar1->Text() == "The movie cannot be played: " + why; }, 10000))
-            << frm.StatusBar1->Text().toStdString();
+        EXPECT_TRUE(
+            WaitUntil([&] { return shown.contains("The movie cannot be played: " + why); }, 10000))
+            << shown.join('\n').toStdString();
         QTemporaryDir target;
         frm.SetAllChecked(true);
         ASSERT_TRUE(frm.Core().Chain().Start(target.path() + "/"));
